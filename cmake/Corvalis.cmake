@@ -11,12 +11,28 @@ function(corvalis_add_tree dir)
     endforeach()
 endfunction()
 
-# corvalis_library(NAME SOURCES ... [LIBS ...]): a static library of ours, includes rooted at src/.
+# corvalis_library(NAME [STANDALONE] SOURCES ... [LIBS ...]): a static library of ours,
+# includes rooted at src/. Unless STANDALONE, it is linked whole into the game executable,
+# so the component types it registers from static initialisers are all there.
 function(corvalis_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "STANDALONE" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE corvalis::warnings)
+    if(NOT ARG_STANDALONE)
+        set_property(GLOBAL APPEND PROPERTY CORVALIS_GAME_LIBRARIES ${name})
+    endif()
+endfunction()
+
+# Links LIBS whole (static registrations kept) into TARGET.
+function(corvalis_link_whole target)
+    foreach(lib IN LISTS ARGN)
+        if(TARGET ${lib})
+            target_link_libraries(${target} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+        else()
+            target_link_libraries(${target} PRIVATE ${lib})
+        endif()
+    endforeach()
 endfunction()
 
 # corvalis_add_test(NAME SOURCES ... [LIBS ...]): a GoogleTest executable run by CTest.
@@ -24,7 +40,8 @@ function(corvalis_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} corvalis_test_main corvalis::warnings)
+    corvalis_link_whole(${name} ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE corvalis_test_main corvalis::warnings)
     target_compile_definitions(${name} PRIVATE CORVALIS_ASSET_DIR="${CORVALIS_ASSET_DIR}"
         CORVALIS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" CORVALIS_BIN_DIR="${CORVALIS_BIN_DIR}")
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -35,6 +52,7 @@ endfunction()
 function(corvalis_add_benchmark name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark_main corvalis::warnings)
+    corvalis_link_whole(${name} ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE benchmark::benchmark_main corvalis::warnings)
     target_compile_definitions(${name} PRIVATE CORVALIS_ASSET_DIR="${CORVALIS_ASSET_DIR}")
 endfunction()
