@@ -99,13 +99,5 @@ private:
 
 } // namespace platform
 
+// GameObject.h completes the templates above that need the object.
 #include "platform/core/GameObject.h"
-
-namespace platform {
-
-template <class T>
-T* Component::getComponent() const {
-    return owner_->getComponent<T>();
-}
-
-} // namespace platform

@@ -5,13 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Transform.h"
 
 namespace platform {
 
-class Component;
 class ComponentType;
 class World;
 
@@ -144,6 +144,11 @@ T* GameObject::getComponentInParent() const {
         }
     }
     return nullptr;
+}
+
+template <class T>
+T* Component::getComponent() const {
+    return owner_->getComponent<T>();
 }
 
 } // namespace platform

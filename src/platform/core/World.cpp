@@ -1,6 +1,7 @@
 #include "platform/core/World.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/core/Assert.h"
 
@@ -93,6 +94,26 @@ void World::keepAcrossScenes(GameObject& object) {
         root = root->transform().parent();
     }
     root->keepAcrossScenes_ = true;
+}
+
+void World::discard(GameObject& root) {
+    std::vector<GameObject*> doomed;
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* object = stack.back();
+        stack.pop_back();
+        object->destroyRequested_ = true;
+        doomed.push_back(object);
+        stack.insert(stack.end(), object->transform().children().begin(), object->transform().children().end());
+    }
+    if (GameObject* parent = root.transform().parent()) {
+        parent->transform().removeChild(&root);
+    } else {
+        detachRoot(root);
+    }
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+        releaseObject(**it);
+    }
 }
 
 GameObject* World::findObject(std::string_view name) const {
@@ -568,12 +589,13 @@ void World::releaseObject(GameObject& object) {
     slot.object.reset();
 }
 
-void World::unloadSceneObjects() {
+void World::unloadSceneObjects(const std::vector<GameObject*>& spare) {
     for (std::size_t i = 0; i < systems_.size(); ++i) {
         systems_[i].second->sceneUnloading();
     }
+    std::unordered_set<const GameObject*> spared(spare.begin(), spare.end());
     for (GameObject* root : roots_) {
-        if (!root->keepAcrossScenes_) {
+        if (!root->keepAcrossScenes_ && !spared.count(root)) {
             destroyNow_.push_back(root->handle());
         }
     }

@@ -41,6 +41,9 @@ public:
     void destroy(GameObject& object, double delay = 0);
     void destroy(Component& component);
     void keepAcrossScenes(GameObject& object);
+    // Frees ROOT and its subtree at once, with no calls: for objects a failed load made,
+    // none of whose components ever had a call.
+    void discard(GameObject& root);
     GameObject* resolveObject(Handle handle) const;
     Component* resolveComponent(Handle handle) const;
     std::size_t objectCount() const { return liveObjects_; }
@@ -85,9 +88,9 @@ public:
     void sendCollisionEnter(GameObject& object, const Contact& other);
     void sendCollisionExit(GameObject& object, const Contact& other);
 
-    // Destroys every object not kept across scenes, at once (scene changes call it at the end
-    // of a frame).
-    void unloadSceneObjects();
+    // Destroys every object not kept across scenes, nor in SPARE, at once (scene changes
+    // call it at the end of a frame).
+    void unloadSceneObjects(const std::vector<GameObject*>& spare = {});
     // A request, taken at the end of the frame, for the scene manager.
     void setEndOfFrameAction(std::function<void()> action) { endOfFrameAction_ = std::move(action); }
 

@@ -1,0 +1,236 @@
+#include "HeadlessRunner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "AssetRoots.h"
+#include "InputScript.h"
+#include "platform/core/ComponentType.h"
+#include "platform/core/FieldContext.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/prefs/UserDataFolder.h"
+#include "platform/scene/SceneManager.h"
+
+namespace corvalis_app {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string objectPath(const platform::GameObject* object) {
+    std::string path;
+    for (; object; object = object->transform().parent()) {
+        path = path.empty() ? object->name() : object->name() + "/" + path;
+    }
+    return path;
+}
+
+// Names objects by their path in the scene: stable from run to run.
+class SummaryWriter final : public platform::FieldWriteContext {
+public:
+    Json objectReference(const platform::GameObject* object) const override {
+        return object ? Json(objectPath(object)) : Json(nullptr);
+    }
+    Json componentReference(const platform::Component* component) const override {
+        if (!component) {
+            return nullptr;
+        }
+        return Json{{"object", objectPath(&component->gameObject())}, {"component", component->componentType().name}};
+    }
+};
+
+Json preferencesJson() {
+    Json prefs = Json::object();
+    for (const auto& entry : platform::Preferences::store().entries()) {
+        Json value;
+        std::visit([&](const auto& v) { value = v; }, entry.value);
+        prefs[entry.key] = Json{{"type", std::string(platform::typeName(entry.type()))}, {"value", value}};
+    }
+    return prefs;
+}
+
+bool looksLikeFile(const std::string& scene) {
+    return scene.find('/') != std::string::npos || std::filesystem::path(scene).extension() == ".json";
+}
+
+bool parseNumber(const std::string& text, double& out) {
+    try {
+        std::size_t used = 0;
+        out = std::stod(text, &used);
+        return used == text.size() && std::isfinite(out);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+Json buildSummary(platform::World& world, const std::vector<std::string>& types, std::uint64_t framesRun) {
+    SummaryWriter writer;
+    Json components = Json::object();
+    for (const auto& typeName : types) {
+        const platform::ComponentType* type = platform::ComponentRegistry::instance().find(typeName);
+        Json list = Json::array();
+        if (type) {
+            for (platform::GameObject* root : world.rootObjects()) {
+                std::vector<platform::GameObject*> stack{root};
+                while (!stack.empty()) {
+                    platform::GameObject* object = stack.back();
+                    stack.pop_back();
+                    for (const auto& component : object->components()) {
+                        if (&component->componentType() != type) {
+                            continue;
+                        }
+                        Json fields = Json::object();
+                        void* described = type->toObject(component.get());
+                        for (const auto& field : type->fields) {
+                            fields[field.name] = field.write(described, writer);
+                        }
+                        list.push_back(Json{{"object", objectPath(object)},
+                                            {"position", {object->transform().position().x,
+                                                          object->transform().position().y,
+                                                          object->transform().position().z}},
+                                            {"fields", fields}});
+                    }
+                    const auto& children = object->transform().children();
+                    stack.insert(stack.end(), children.rbegin(), children.rend());
+                }
+            }
+        }
+        components[typeName] = list;
+    }
+    return Json{{"frames", framesRun},
+                {"time", world.time().time},
+                {"components", components},
+                {"preferences", preferencesJson()}};
+}
+
+bool parseRunArguments(const std::vector<std::string>& args, RunOptions& options, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--frames") {
+            double frames = 0;
+            if (!value(text) || !parseNumber(text, frames) || frames < 0 || frames != std::floor(frames)) {
+                error = error.empty() ? "--frames needs a whole number" : error;
+                return false;
+            }
+            options.frames = static_cast<std::uint64_t>(frames);
+        } else if (arg == "--seconds") {
+            double seconds = 0;
+            if (!value(text) || !parseNumber(text, seconds) || seconds < 0) {
+                error = error.empty() ? "--seconds needs a number of seconds" : error;
+                return false;
+            }
+            options.seconds = seconds;
+        } else if (arg == "--fps") {
+            if (!value(text) || !parseNumber(text, options.fps) || options.fps <= 0 || options.fps > 10000) {
+                error = error.empty() ? "--fps needs a positive number" : error;
+                return false;
+            }
+        } else if (arg == "--input") {
+            if (!value(options.inputFile)) {
+                return false;
+            }
+        } else if (arg == "--prefs") {
+            if (!value(options.prefsDir)) {
+                return false;
+            }
+        } else if (arg == "--log") {
+            if (!value(options.logFile)) {
+                return false;
+            }
+        } else if (arg == "--summary") {
+            if (!value(options.summaryFile)) {
+                return false;
+            }
+        } else if (arg == "--summary-of") {
+            if (!value(text)) {
+                return false;
+            }
+            options.summaryOf.push_back(text);
+        } else if (!arg.empty() && arg[0] == '-') {
+            error = "unknown option " + arg;
+            return false;
+        } else if (options.scene.empty()) {
+            options.scene = arg;
+        } else {
+            error = "more than one scene given";
+            return false;
+        }
+    }
+    if (options.scene.empty()) {
+        error = "no scene given";
+        return false;
+    }
+    return true;
+}
+
+int runHeadless(const RunOptions& options) {
+    setUpAssetRoots();
+    InputScript script;
+    std::string error;
+    if (!options.inputFile.empty() && !script.parseFile(options.inputFile, error)) {
+        std::fprintf(stderr, "corvalis run: %s\n", error.c_str());
+        return 1;
+    }
+    if (!options.logFile.empty() && !platform::Log::openFile(options.logFile)) {
+        std::fprintf(stderr, "corvalis run: cannot write the log file '%s'\n", options.logFile.c_str());
+        return 1;
+    }
+    std::filesystem::path prefsFolder =
+        options.prefsDir.empty() ? platform::userDataFolder() : std::filesystem::path(options.prefsDir);
+    platform::Preferences::install(std::make_unique<platform::PreferenceStore>(prefsFolder));
+
+    int exitCode = 0;
+    {
+        platform::World world;
+        world.setFixedStep(1.0 / 120.0);
+        auto& scenes = world.system<platform::SceneManager>();
+        auto issues = looksLikeFile(options.scene)
+                          ? scenes.loadSceneFileNow(options.scene, std::filesystem::path(options.scene).stem().string())
+                          : scenes.loadSceneNow(options.scene);
+        if (!issues.empty()) {
+            exitCode = 1;
+        } else {
+            const double step = 1.0 / options.fps;
+            const std::uint64_t frames =
+                options.frames ? *options.frames
+                               : static_cast<std::uint64_t>(std::llround(options.seconds.value_or(10.0) * options.fps));
+            for (std::uint64_t frame = 1; frame <= frames; ++frame) {
+                world.step(step, script.frameInput(frame, static_cast<double>(frame) * step, step));
+            }
+            platform::Preferences::store().flush();
+            std::vector<std::string> types = options.summaryOf;
+            if (types.empty() && platform::ComponentRegistry::instance().find("MainLine")) {
+                types.push_back("MainLine");
+            }
+            Json summary = buildSummary(world, types, frames);
+            if (!options.summaryFile.empty()) {
+                std::ofstream out(options.summaryFile);
+                out << summary.dump(2) << "\n";
+                if (!out) {
+                    std::fprintf(stderr, "corvalis run: cannot write the summary '%s'\n", options.summaryFile.c_str());
+                    exitCode = 1;
+                }
+            } else {
+                std::printf("%s\n", summary.dump(2).c_str());
+            }
+        }
+    }
+    platform::Log::closeFile();
+    return exitCode;
+}
+
+} // namespace corvalis_app

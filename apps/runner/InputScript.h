@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Input.h"
+
+namespace corvalis_app {
+
+// A headless run's input: one event a line, "WHEN EVENT [X Y]".
+//   WHEN   a frame number (1 is the first frame) or a time in seconds with an "s" ("1.5s")
+//   EVENT  tap (press and release within the frame), press, release, space, escape, lalt, ralt
+//   X Y    optional pointer position in screen canvas units for tap, press and release
+// Blank lines and lines starting with '#' are skipped.
+struct InputEvent {
+    enum class Kind { Tap, Press, Release, Space, Escape, LeftAlt, RightAlt };
+    std::uint64_t frame = 0; // 0 while given in seconds
+    double seconds = -1;
+    Kind kind = Kind::Tap;
+    bool hasPosition = false;
+    float x = 0, y = 0;
+};
+
+class InputScript {
+public:
+    // Parses TEXT; on a bad line, returns false with ERROR naming the line.
+    bool parse(const std::string& text, std::string& error);
+    bool parseFile(const std::string& path, std::string& error);
+    void add(InputEvent event) { events_.push_back(event); }
+
+    // The input of FRAME (1-based), which ends at TIME seconds after FRAME_SECONDS of step.
+    // Time-stamped events land on the first frame whose end reaches their time.
+    platform::InputFrame frameInput(std::uint64_t frame, double frameEndTime, double frameSeconds);
+
+private:
+    std::vector<InputEvent> events_;
+    bool pointerHeld_ = false;
+};
+
+} // namespace corvalis_app
