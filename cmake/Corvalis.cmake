@@ -45,9 +45,35 @@ function(corvalis_reachable_libraries out)
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
+# corvalis_game_library(NAME SOURCES ... [LIBS ...]): a library of game code. It sees every
+# engine library (src/platform/*), linked once all of them are defined.
+function(corvalis_game_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    corvalis_library(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
+    cmake_language(EVAL CODE
+        "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL corvalis_link_engine ${name})")
+endfunction()
+
+function(corvalis_link_engine name)
+    get_property(ours GLOBAL PROPERTY CORVALIS_GAME_LIBRARIES)
+    foreach(lib IN LISTS ours)
+        # Game libraries see the engine and each other (static libraries may form cycles).
+        if(lib MATCHES "^corvalis_platform_" OR (lib MATCHES "^corvalis_game_" AND NOT lib STREQUAL name))
+            target_link_libraries(${name} PUBLIC ${lib})
+        endif()
+    endforeach()
+endfunction()
+
 # Links LIBS into TARGET, and each game library they reach whole, once: components register
 # from static initialisers, which a plain static link would drop when nothing names them.
+# Deferred to the end of configuration, when every library and its links are known.
 function(corvalis_link_whole target)
+    # Deferred arguments expand when the call runs, so bake the values in now.
+    cmake_language(EVAL CODE
+        "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL corvalis_link_whole_now ${target} ${ARGN})")
+endfunction()
+
+function(corvalis_link_whole_now target)
     target_link_libraries(${target} PRIVATE ${ARGN})
     corvalis_reachable_libraries(reached ${ARGN})
     set(archives)
