@@ -6,6 +6,7 @@
 
 #include "platform/core/Assert.h"
 #include "platform/core/ComponentType.h"
+#include "platform/core/FieldCodec.h"
 
 namespace platform {
 

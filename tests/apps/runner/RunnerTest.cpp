@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "HeadlessRunner.h"
+#include "InputScript.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/prefs/Preferences.h"
+
+namespace {
+
+// Counts taps and frames, logs a line every EVERY frames and records its taps.
+class Counter : public platform::Component {
+public:
+    int Every = 10;
+    int Taps = 0;
+    int Frames = 0;
+
+    void onUpdate() override {
+        ++Frames;
+        if (input().tapped()) {
+            ++Taps;
+            platform::Preferences::store().setInt("RunnerTaps", Taps);
+        }
+        if (Frames % Every == 0) {
+            platform::Log::write("frame " + std::to_string(Frames) + " taps " + std::to_string(Taps));
+        }
+    }
+    static void describe(platform::Describer<Counter>& d) {
+        d.field("Every", &Counter::Every).field("Taps", &Counter::Taps).field("Frames", &Counter::Frames);
+    }
+};
+
+const platform::RegisterComponent<Counter> registration{"RunnerTestCounter"};
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+TEST(InputScriptTest, FramesTimesAndHeldPointer) {
+    corvalis_app::InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse("# taps\n2 tap\n0.025s space\n4 press 10 20\n6 release\n", error)) << error;
+    const double step = 1.0 / 120.0;
+    auto at = [&](std::uint64_t frame) { return script.frameInput(frame, frame * step, step); };
+    EXPECT_FALSE(at(1).pointerPressed);
+    auto second = at(2);
+    EXPECT_TRUE(second.pointerPressed && second.pointerReleased && !second.pointerHeld);
+    EXPECT_TRUE(at(3).keysPressed.test(static_cast<int>(platform::Key::Space))); // 0.025 s ends frame 3
+    auto press = at(4);
+    EXPECT_TRUE(press.pointerPressed && press.pointerHeld && press.pointerHasPosition);
+    EXPECT_EQ(press.pointerX, 10);
+    auto held = at(5);
+    EXPECT_TRUE(held.pointerHeld && !held.pointerPressed);
+    auto release = at(6);
+    EXPECT_TRUE(release.pointerReleased && !release.pointerHeld);
+}
+
+TEST(InputScriptTest, BadLinesNameTheLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1 tap\nsoon tap", "line 2: expected a frame number"},
+        {"1 jump", "line 1: expected tap"},
+        {"1 tap 5", "line 1: a position needs both x and y"},
+        {"0 tap", "line 1: expected a frame number"},
+        {"1 tap 1 2 3", "line 1: unexpected '3'"},
+    };
+    for (const auto& [text, expected] : cases) {
+        corvalis_app::InputScript script;
+        std::string error;
+        EXPECT_FALSE(script.parse(text, error)) << text;
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
+    }
+}
+
+TEST(RunnerTest, TwoRunsWithTheSameInputAreIdentical) {
+    auto dir = std::filesystem::temp_directory_path() / ("corvalis-runner-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+        std::ofstream input(dir / "input.txt");
+        input << "10 tap\n0.5s space\n100 press\n110 release\n";
+    }
+    std::string outputs[2][2];
+    for (int run = 0; run < 2; ++run) {
+        auto runDir = dir / std::to_string(run);
+        corvalis_app::RunOptions options;
+        options.scene = std::string(RUNNER_FIXTURES) + "/Counter.json";
+        options.frames = 120;
+        options.inputFile = (dir / "input.txt").string();
+        options.prefsDir = (runDir / "prefs").string();
+        options.logFile = (runDir / "log.txt").string();
+        options.summaryFile = (runDir / "summary.json").string();
+        options.summaryOf = {"RunnerTestCounter"};
+        std::filesystem::create_directories(runDir);
+        platform::Log::setStderrEnabled(false);
+        ASSERT_EQ(corvalis_app::runHeadless(options), 0);
+        platform::Log::setStderrEnabled(true);
+        outputs[run][0] = readFile(options.logFile);
+        outputs[run][1] = readFile(options.summaryFile);
+    }
+    EXPECT_EQ(outputs[0][0], outputs[1][0]);
+    EXPECT_EQ(outputs[0][1], outputs[1][1]);
+    EXPECT_NE(outputs[0][0].find("frame 120 taps 3"), std::string::npos) << outputs[0][0];
+    auto summary = nlohmann::json::parse(outputs[0][1]);
+    EXPECT_EQ(summary["frames"], 120);
+    EXPECT_EQ(summary["components"]["RunnerTestCounter"][0]["fields"]["Taps"], 3);
+    EXPECT_EQ(summary["preferences"]["RunnerTaps"]["value"], 3);
+    EXPECT_EQ(summary["preferences"]["RunnerTaps"]["type"], "int");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(RunnerTest, ArgumentsAreChecked) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{}, "no scene given"},
+        {{"A", "B"}, "more than one scene"},
+        {{"A", "--frames", "x"}, "--frames needs a whole number"},
+        {{"A", "--fps", "0"}, "--fps needs a positive number"},
+        {{"A", "--bogus"}, "unknown option --bogus"},
+        {{"A", "--log"}, "--log needs a value"},
+    };
+    for (const auto& [args, expected] : cases) {
+        corvalis_app::RunOptions options;
+        std::string error;
+        EXPECT_FALSE(corvalis_app::parseRunArguments(args, options, error));
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
+    }
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/Asset.h"
+#include "platform/core/FieldCodec.h"
+#include "platform/core/SceneSetting.h"
+#include "platform/core/World.h"
+#include "platform/scene/Instantiate.h"
+#include "platform/scene/SceneLoader.h"
+
+namespace {
+
+using platform::Json;
+
+enum class Mode { Calm, Wild };
+constexpr platform::EnumName<Mode> kModes[] = {{"Calm", Mode::Calm}, {"Wild", Mode::Wild}};
+std::span<const platform::EnumName<Mode>> enumNames(Mode) { return kModes; }
+
+struct Tip {
+    std::vector<std::string> tip;
+    static void describe(platform::Describer<Tip>& d) { d.field("tip", &Tip::tip); }
+};
+
+struct Settings {
+    float Speed = 3;
+    platform::Vec3 Forward{0, 90, 0};
+    std::vector<Tip> tips;
+    static void describe(platform::Describer<Settings>& d) {
+        d.field("Speed", &Settings::Speed).field("Forward", &Settings::Forward).field("tips", &Settings::tips);
+    }
+};
+
+class Part : public platform::Component {
+public:
+    std::string Label = "none";
+    int Count = 1;
+    bool Flag = false;
+    platform::Color Tint{1, 1, 1, 1};
+    Mode Kind = Mode::Calm;
+    Settings settings;
+    std::vector<platform::Ref<platform::GameObject>> Others;
+    platform::Ref<platform::GameObject> Partner;
+    platform::Ref<Part> Twin;
+    platform::TemplateRef Effect;
+    platform::EventHook OnPing;
+    int pings = 0;
+    std::string labelAtCreation;
+
+    void onCreate() override { labelAtCreation = Label; }
+    void Ping() { ++pings; }
+
+    static void describe(platform::Describer<Part>& d) {
+        d.field("Label", &Part::Label)
+            .field("Count", &Part::Count)
+            .field("Flag", &Part::Flag)
+            .field("Tint", &Part::Tint)
+            .field("Kind", &Part::Kind)
+            .field("settings", &Part::settings)
+            .field("Others", &Part::Others)
+            .field("Partner", &Part::Partner)
+            .field("Twin", &Part::Twin)
+            .field("Effect", &Part::Effect)
+            .field("OnPing", &Part::OnPing)
+            .method("Ping", &Part::Ping);
+    }
+};
+
+const platform::RegisterComponent<Part> registration{"SceneTestPart"};
+
+float sceneGravityY = 0;
+const platform::RegisterSceneSetting<platform::Vec3> gravitySetting{
+    "testGravity", platform::Vec3{0, -9.8f, 0}, [](platform::World&, const platform::Vec3& g) { sceneGravityY = g.y; }};
+
+class SceneLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::AssetPaths::setRoots({SCENE_FIXTURES});
+        platform::SceneLoader::clearTemplateCache();
+    }
+    platform::LoadResult load(const char* text) { return platform::SceneLoader::loadScene(world, Json::parse(text), "test.json"); }
+    platform::World world;
+};
+
+TEST_F(SceneLoaderTest, FieldsRecordsArraysReferencesAndTemplatesLoad) {
+    auto result = load(R"({
+      "settings": {"testGravity": [0, -20, 0]},
+      "objects": [
+        {"id": "a", "name": "A", "tag": "Player", "position": [1, 2, 3], "rotation": [0, 90, 0],
+         "components": [{"type": "SceneTestPart", "fields": {
+            "Label": "alpha", "Count": 4, "Flag": true, "Tint": "#FF000080", "Kind": "Wild",
+            "settings": {"Speed": 5, "tips": [{"tip": ["a", "b", "c", "d", "e"]}]},
+            "Others": [{"ref": "b"}, {"ref": 7}], "Partner": {"ref": "b"}, "Twin": {"ref": "b"},
+            "Effect": "templates/Spark.json",
+            "OnPing": [{"target": {"ref": "b"}, "component": "SceneTestPart", "method": "Ping"}]}}],
+         "children": [{"id": 7, "name": "Seven", "active": false}]},
+        {"id": "b", "name": "B", "components": [{"type": "SceneTestPart", "enabled": false}]}
+      ]})");
+    ASSERT_TRUE(result.ok()) << platform::describeIssues(result.issues);
+    auto* a = world.findObject("A")->getComponent<Part>();
+    auto* b = world.findObject("B")->getComponent<Part>();
+    EXPECT_EQ(a->labelAtCreation, "alpha"); // level data is in place before the creation call
+    EXPECT_EQ(a->Count, 4);
+    EXPECT_TRUE(a->Flag);
+    EXPECT_NEAR(a->Tint.a, 128.0f / 255.0f, 1e-6);
+    EXPECT_EQ(a->Kind, Mode::Wild);
+    EXPECT_EQ(a->settings.Speed, 5);
+    EXPECT_EQ(a->settings.Forward, (platform::Vec3{0, 90, 0})); // untouched default
+    ASSERT_EQ(a->settings.tips.size(), 1u);
+    EXPECT_EQ(a->settings.tips[0].tip[4], "e");
+    ASSERT_EQ(a->Others.size(), 2u);
+    EXPECT_EQ(a->Others[0].get(), &b->gameObject());
+    EXPECT_EQ(a->Others[1]->name(), "Seven");
+    EXPECT_FALSE(a->Others[1]->activeSelf());
+    EXPECT_EQ(a->Twin.get(), b);
+    EXPECT_FALSE(b->enabled());
+    EXPECT_NEAR(a->transform().eulerAngles().y, 90, 1e-3);
+    EXPECT_EQ(sceneGravityY, -20);
+    a->OnPing.invoke();
+    EXPECT_EQ(b->pings, 1);
+
+    ASSERT_TRUE(a->Effect);
+    auto* spark = platform::instantiate(world, a->Effect, {5, 0, 0}, platform::Quat::identity());
+    ASSERT_NE(spark, nullptr);
+    auto* sparkPart = spark->getComponent<Part>();
+    EXPECT_EQ(sparkPart->Label, "spark");
+    EXPECT_EQ(spark->tag(), "Effect");
+    EXPECT_EQ(spark->transform().position(), (platform::Vec3{5, 0, 0}));
+    // A reference inside a template points into the copy, not the template.
+    EXPECT_EQ(sparkPart->Partner.get(), spark->transform().find("Glow"));
+}
+
+TEST_F(SceneLoaderTest, BadFilesAreReportedPreciselyAndLeaveNothingBehind) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})",
+         "test.json: object 'X': component 'Nope': unknown component type"},
+        {R"({"objects": [{"name": "X", "components": [{"type": "SceneTestPart", "fields": {"Lable": "x"}}]}]})",
+         "test.json: object 'X': component 'SceneTestPart': field 'Lable': unknown field"},
+        {R"({"objects": [{"name": "X", "components": [{"type": "SceneTestPart", "fields": {"Count": "four"}}]}]})",
+         "test.json: object 'X': component 'SceneTestPart': field 'Count': expected an integer, got text"},
+        {R"({"objects": [{"name": "X", "components": [{"type": "SceneTestPart", "fields": {"settings": {"tips": [{"tip": [1]}]}}}]}]})",
+         "field 'settings.tips[0].tip[0]': expected text, got an integer"},
+        {R"({"objects": [{"name": "X", "components": [{"type": "SceneTestPart", "fields": {"Partner": {"ref": "ghost"}}}]}]})",
+         "field 'Partner': dangling reference: no object has id 'ghost'"},
+        {R"({"objects": [{"name": "X", "components": [{"type": "SceneTestPart", "fields": {"Kind": "Mild"}}]}]})",
+         "field 'Kind': expected one of enum(Calm|Wild)"},
+        {R"({"objects": [{"name": "X", "components": [{"type": "SceneTestPart", "fields": {"Effect": "templates/Broken.json"}}]}]})",
+         "templates/Broken.json: object 'Broken': component 'SceneTestPart': field 'NoSuchField': unknown field"},
+        {R"({"objects": [{"name": "X", "components": [{"type": "SceneTestPart", "fields": {"OnPing": [{"target": {"ref": "x"}, "component": "SceneTestPart", "method": "Pong"}]}}]}]})",
+         "has no bindable method 'Pong'"},
+        {R"({"settings": {"fogg": 1}, "objects": []})", "field 'settings.fogg': unknown scene setting"},
+        {R"({"objects": [{"name": "X", "id": "d"}, {"name": "Y", "id": "d"}]})", "duplicate id 'd'"},
+        {R"({"objects": [{"name": "X", "colour": 1}]})", "unknown object key 'colour'"},
+    };
+    for (const auto& c : cases) {
+        auto result = load(c.text);
+        ASSERT_FALSE(result.ok()) << c.text;
+        std::string report = platform::describeIssues(result.issues);
+        EXPECT_NE(report.find(c.expected), std::string::npos) << "report:\n" << report << "expected: " << c.expected;
+        EXPECT_EQ(world.objectCount(), 0u) << c.text;
+    }
+}
+
+TEST_F(SceneLoaderTest, MalformedJsonNamesTheFileAndPlace) {
+    auto path = std::filesystem::temp_directory_path() / "corvalis-malformed.json";
+    {
+        std::ofstream out(path);
+        out << "{\"objects\": [ {\"name\": \"X\" ]}";
+    }
+    auto issues = platform::SceneLoader::validateFile(path);
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].file, path.string());
+    EXPECT_NE(issues[0].message.find("malformed JSON at byte"), std::string::npos);
+    std::filesystem::remove(path);
+}
+
+TEST_F(SceneLoaderTest, AssetPathsStayInsideTheAssetFolders) {
+    for (const char* path : {"../secret.json", "/etc/passwd", "templates/../../x.json", ""}) {
+        EXPECT_FALSE(platform::AssetPaths::isSafeRelative(path)) << path;
+    }
+    EXPECT_TRUE(platform::AssetPaths::isSafeRelative("templates/Spark.json"));
+}
+
+} // namespace
