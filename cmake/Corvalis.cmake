@@ -49,6 +49,9 @@ endfunction()
 # engine library (src/platform/*), linked once all of them are defined.
 function(corvalis_game_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        return() # a game folder with no code yet
+    endif()
     corvalis_library(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
     cmake_language(EVAL CODE
         "cmake_language(DEFER DIRECTORY \"${CMAKE_SOURCE_DIR}\" CALL corvalis_link_engine ${name})")
@@ -74,8 +77,15 @@ function(corvalis_link_whole target)
 endfunction()
 
 function(corvalis_link_whole_now target)
-    target_link_libraries(${target} PRIVATE ${ARGN})
-    corvalis_reachable_libraries(reached ${ARGN})
+    # Game folders with no code yet make no library; everything else must exist.
+    set(libs)
+    foreach(lib IN LISTS ARGN)
+        if(TARGET ${lib} OR NOT lib MATCHES "^corvalis_game_")
+            list(APPEND libs ${lib})
+        endif()
+    endforeach()
+    target_link_libraries(${target} PRIVATE ${libs})
+    corvalis_reachable_libraries(reached ${libs})
     set(archives)
     foreach(lib IN LISTS reached)
         list(APPEND archives "$<TARGET_FILE:${lib}>")
@@ -88,6 +98,9 @@ endfunction()
 # corvalis_add_test(NAME SOURCES ... [LIBS ...]): a GoogleTest executable run by CTest.
 function(corvalis_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_SOURCES)
+        return() # a test folder with no tests yet
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     corvalis_link_whole(${name} ${ARG_LIBS})
