@@ -1,0 +1,137 @@
+#include "platform/window/Window.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "platform/core/Log.h"
+#include "platform/window/sdl/SdlInput.h"
+
+namespace platform {
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool offscreen = false;
+    SdlInput input;
+
+    ~Impl() {
+        if (context != nullptr) {
+            SDL_GL_DeleteContext(context);
+        }
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+namespace {
+
+bool displayExpected() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && std::string_view(driver) == "offscreen") {
+        return false;
+    }
+    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<Window::Impl> Window::tryOpen(const WindowOptions& options, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("SDL video: ") + SDL_GetError();
+        return nullptr;
+    }
+    auto impl = std::make_unique<Window::Impl>();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    impl->offscreen = driver != nullptr && std::string_view(driver) == "offscreen";
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= options.resizable ? SDL_WINDOW_RESIZABLE : 0;
+    flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    options.width, options.height, flags);
+    if (impl->window == nullptr) {
+        error = std::string("SDL window: ") + SDL_GetError();
+        return nullptr;
+    }
+    impl->context = SDL_GL_CreateContext(impl->window);
+    if (impl->context == nullptr) {
+        error = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
+        return nullptr;
+    }
+    // Adaptive vsync first; plain vsync when the driver lacks it.
+    if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) {
+        SDL_GL_SetSwapInterval(1);
+    } else if (!options.vsync) {
+        SDL_GL_SetSwapInterval(0);
+    }
+    return impl;
+}
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Window::~Window() = default;
+
+std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* error) {
+    // Touches arrive as finger events; SDL's mouse copies of them would count each tap twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    std::string reason;
+    std::unique_ptr<Impl> impl;
+    if (!options.offscreen && displayExpected()) {
+        impl = tryOpen(options, reason);
+        if (!impl) {
+            logLine("window: no display (" + reason + "), rendering offscreen");
+        }
+    }
+    if (!impl) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        impl = tryOpen(options, reason);
+    }
+    if (!impl) {
+        if (error != nullptr) {
+            *error = reason;
+        }
+        logLine("window: " + reason);
+        return nullptr;
+    }
+    return std::unique_ptr<Window>(new Window(std::move(impl)));
+}
+
+WindowInput Window::pollInput() {
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(impl_->window, &windowWidth, &windowHeight);
+    const PixelSize drawable = drawableSize();
+    const float sx = windowWidth > 0 ? static_cast<float>(drawable.width) / static_cast<float>(windowWidth) : 1.0f;
+    const float sy = windowHeight > 0 ? static_cast<float>(drawable.height) / static_cast<float>(windowHeight) : 1.0f;
+    impl_->input.beginFrame();
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        impl_->input.handle(event, sx, sy, drawable.width, drawable.height);
+    }
+    return impl_->input.frame();
+}
+
+bool Window::closeRequested() const { return impl_->input.frame().closeRequested; }
+
+void Window::present() { SDL_GL_SwapWindow(impl_->window); }
+
+void Window::makeContextCurrent() { SDL_GL_MakeCurrent(impl_->window, impl_->context); }
+
+PixelSize Window::drawableSize() const {
+    PixelSize size;
+    SDL_GL_GetDrawableSize(impl_->window, &size.width, &size.height);
+    return size;
+}
+
+bool Window::isOffscreen() const { return impl_->offscreen; }
+
+void Window::beginTextInput() { SDL_StartTextInput(); }
+void Window::endTextInput() { SDL_StopTextInput(); }
+
+} // namespace platform
