@@ -38,8 +38,7 @@ void FrameTickDispatch(benchmark::State& state) {
     for (auto _ : state) {
         world.step(1.0 / 120.0);
     }
-    state.counters["ns_per_ticking_component"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * count); // ticking components per second
 }
 BENCHMARK(FrameTickDispatch)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 
@@ -61,10 +60,7 @@ void SceneLoadPerThousandObjects(benchmark::State& state) {
         auto result = platform::SceneLoader::loadScene(world, scene, "bench.json");
         benchmark::DoNotOptimize(result.roots.data());
     }
-    // Inverted rate: seconds per unit, so a unit of a millionth of 1,000 objects reads in microseconds.
-    state.counters["us_per_1000_objects"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * static_cast<double>(state.range(0)) / 1000.0 * 1e6,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * state.range(0)); // objects loaded per second
 }
 BENCHMARK(SceneLoadPerThousandObjects)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
