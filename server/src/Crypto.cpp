@@ -1,0 +1,308 @@
+#include "Crypto.h"
+
+#include <openssl/evp.h>
+#include <sodium.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace corvalis::server {
+
+void cryptoInit() {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium failed to initialise");
+}
+
+std::string randomBytes(std::size_t n) {
+    std::string s(n, '\0');
+    randombytes_buf(s.data(), n);
+    return s;
+}
+
+std::string toHex(std::string_view bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+std::optional<std::string> fromHex(std::string_view hex) {
+    if (hex.size() % 2) return std::nullopt;
+    auto val = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        int h = val(hex[i]), l = val(hex[i + 1]);
+        if (h < 0 || l < 0) return std::nullopt;
+        out.push_back(static_cast<char>(h * 16 + l));
+    }
+    return out;
+}
+
+static std::string b64(std::string_view bytes, int variant) {
+    std::string out(sodium_base64_encoded_len(bytes.size(), variant), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), variant);
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+std::string base64Encode(std::string_view bytes) { return b64(bytes, sodium_base64_VARIANT_ORIGINAL); }
+std::string base64UrlEncode(std::string_view bytes) {
+    return b64(bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+}
+
+std::optional<std::string> base64Decode(std::string_view text) {
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    std::size_t len = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                          text.size(), nullptr, &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0)
+        return std::nullopt;
+    if (end != text.data() + text.size()) return std::nullopt;
+    out.resize(len);
+    return out;
+}
+
+std::string sha256(std::string_view data) {
+    std::string out(crypto_hash_sha256_BYTES, '\0');
+    crypto_hash_sha256(reinterpret_cast<unsigned char*>(out.data()),
+                       reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    return out;
+}
+
+std::string sha256Hex(std::string_view data) { return toHex(sha256(data)); }
+
+bool constantTimeEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+namespace {
+struct CtxFree {
+    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+std::optional<std::string> aesCbc(std::string_view in, std::string_view key, std::string_view iv,
+                                  bool encrypt) {
+    if (key.size() != 32 || iv.size() != 16) return std::nullopt;
+    std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
+    if (!ctx) return std::nullopt;
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr,
+                          reinterpret_cast<const unsigned char*>(key.data()),
+                          reinterpret_cast<const unsigned char*>(iv.data()), encrypt ? 1 : 0) != 1)
+        return std::nullopt;
+    std::string out(in.size() + 32, '\0');
+    int len1 = 0, len2 = 0;
+    if (EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len1,
+                         reinterpret_cast<const unsigned char*>(in.data()),
+                         static_cast<int>(in.size())) != 1)
+        return std::nullopt;
+    if (EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len1, &len2) != 1)
+        return std::nullopt;
+    out.resize(static_cast<std::size_t>(len1 + len2));
+    return out;
+}
+} // namespace
+
+std::optional<std::string> aesCbcEncrypt(std::string_view plain, std::string_view key,
+                                         std::string_view iv) {
+    return aesCbc(plain, key, iv, true);
+}
+std::optional<std::string> aesCbcDecrypt(std::string_view cipher, std::string_view key,
+                                         std::string_view iv) {
+    if (cipher.empty() || cipher.size() % 16) return std::nullopt;
+    return aesCbc(cipher, key, iv, false);
+}
+
+std::string ownLoginEncrypt(std::string_view text, std::string_view token, std::string_view iv) {
+    if (text.empty() || token.empty()) return {};
+    auto c = aesCbcEncrypt(text, sha256(token), iv);
+    return c ? base64Encode(*c) : std::string();
+}
+
+std::optional<std::string> ownLoginDecrypt(std::string_view b64text, std::string_view token,
+                                           std::string_view iv) {
+    if (b64text.empty() || token.empty()) return std::string();
+    auto raw = base64Decode(b64text);
+    if (!raw) return std::nullopt;
+    return aesCbcDecrypt(*raw, sha256(token), iv);
+}
+
+namespace {
+
+// Helper protocol over a SOCK_SEQPACKET pair, one message each way:
+// request  = op ('H' hash, 'V' verify) + 8-byte ops + 8-byte mem + 4-byte length of A + A + B
+// answer   = 'K' + encoded hash, 'Y' / 'N' for verify, 'E' on failure.
+constexpr std::size_t kMaxMessage = 8192;
+
+void put64(std::string& s, uint64_t v) {
+    for (int i = 0; i < 8; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+uint64_t get64(const char* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    return v;
+}
+
+} // namespace
+
+int runHashHelper(int fd) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    std::string buf(kMaxMessage, '\0');
+    for (;;) {
+        ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+        if (n <= 0) return 0;
+        std::string answer = "E";
+        if (n >= 21) {
+            char op = buf[0];
+            unsigned long long ops = get64(buf.data() + 1);
+            std::size_t mem = static_cast<std::size_t>(get64(buf.data() + 9));
+            uint32_t alen = static_cast<uint32_t>(get64(buf.data() + 17) & 0xffffffffu);
+            if (21u + alen <= static_cast<std::size_t>(n)) {
+                std::string a(buf.data() + 21, alen);
+                std::string b(buf.data() + 21 + alen, static_cast<std::size_t>(n) - 21 - alen);
+                if (op == 'H') {
+                    char out[crypto_pwhash_STRBYTES];
+                    if (crypto_pwhash_str(out, b.data(), b.size(), ops, mem) == 0) answer = std::string("K") + out;
+                } else if (op == 'V') {
+                    answer = crypto_pwhash_str_verify(a.c_str(), b.data(), b.size()) == 0 ? "Y" : "N";
+                }
+            }
+        }
+        if (::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL) < 0) return 0;
+    }
+}
+
+PasswordHasher::PasswordHasher(int memoryKiB, int passes, int concurrency, bool helperProcesses)
+    : ops_(static_cast<unsigned long long>(passes)),
+      mem_(static_cast<std::size_t>(memoryKiB) * 1024u),
+      slots_(std::clamp(concurrency, 1, 1024)) {
+    useHelpers_ = helperProcesses;
+    if (helperProcesses)
+        for (int i = 0; i < std::clamp(concurrency, 1, 1024); ++i) idle_.push_back(spawn());
+    dummy_ = hash(randomBytes(16));
+}
+
+PasswordHasher::~PasswordHasher() {
+    std::lock_guard lock(helpersMutex_);
+    for (auto& h : idle_) ::close(h.fd);
+    for (int pid : pids_) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+}
+
+PasswordHasher::Helper PasswordHasher::spawn() {
+    int sv[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0)
+        throw std::runtime_error("socketpair failed");
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, sv[1], 3); // dup2 clears close-on-exec
+    char exe[] = "/proc/self/exe";
+    char arg1[] = "__hash-helper";
+    char* argv[] = {exe, arg1, nullptr};
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, "/proc/self/exe", &fa, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(sv[1]);
+    if (rc != 0) {
+        ::close(sv[0]);
+        throw std::runtime_error("cannot start a hash helper");
+    }
+    pids_.push_back(pid);
+    return Helper{sv[0], pid};
+}
+
+std::string PasswordHasher::ask(char op, std::string_view a, std::string_view b) {
+    std::string msg(1, op);
+    put64(msg, ops_);
+    put64(msg, mem_);
+    put64(msg, a.size());
+    msg.resize(21);
+    msg.append(a);
+    msg.append(b);
+    if (msg.size() > kMaxMessage) throw std::runtime_error("password too long");
+    slots_.acquire();
+    Helper h;
+    {
+        std::lock_guard lock(helpersMutex_);
+        h = idle_.back();
+        idle_.pop_back();
+    }
+    std::string answer(kMaxMessage, '\0');
+    ssize_t n = -1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (::send(h.fd, msg.data(), msg.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(msg.size()))
+            n = ::recv(h.fd, answer.data(), answer.size(), 0);
+        if (n > 0) break;
+        ::close(h.fd); // the helper died: replace it
+        std::lock_guard lock(helpersMutex_);
+        try {
+            h = spawn();
+        } catch (...) {
+            slots_.release();
+            throw;
+        }
+    }
+    {
+        std::lock_guard lock(helpersMutex_);
+        idle_.push_back(h);
+    }
+    slots_.release();
+    if (n <= 0) throw std::runtime_error("hash helper failed");
+    answer.resize(static_cast<std::size_t>(n));
+    return answer;
+}
+
+std::string PasswordHasher::hashLocal(std::string_view password) {
+    char out[crypto_pwhash_STRBYTES];
+    slots_.acquire();
+    int rc = crypto_pwhash_str(out, password.data(), password.size(), ops_, mem_);
+    slots_.release();
+    if (rc != 0) throw std::runtime_error("Argon2id hashing failed (out of memory?)");
+    return out;
+}
+
+bool PasswordHasher::verifyLocal(const std::string& encoded, std::string_view password) {
+    slots_.acquire();
+    int rc = crypto_pwhash_str_verify(encoded.c_str(), password.data(), password.size());
+    slots_.release();
+    return rc == 0;
+}
+
+std::string PasswordHasher::hash(std::string_view password) {
+    if (!useHelpers_) return hashLocal(password);
+    std::string a = ask('H', "", password);
+    if (a.empty() || a[0] != 'K') throw std::runtime_error("Argon2id hashing failed");
+    return a.substr(1);
+}
+
+bool PasswordHasher::verify(const std::string& encoded, std::string_view password) {
+    if (!useHelpers_) return verifyLocal(encoded, password);
+    return ask('V', encoded, password) == "Y";
+}
+
+bool PasswordHasher::needsRehash(const std::string& encoded) const {
+    return crypto_pwhash_str_needs_rehash(encoded.c_str(), ops_, mem_) != 0;
+}
+
+void PasswordHasher::dummyVerify(std::string_view password) { (void)verify(dummy_, password); }
+
+} // namespace corvalis::server

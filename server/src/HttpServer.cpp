@@ -1,0 +1,472 @@
+#include "HttpServer.h"
+
+#include <utility>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace corvalis::server {
+
+namespace net = boost::asio;
+namespace ssl = boost::asio::ssl;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = boost::asio::ip::tcp;
+using Clk = std::chrono::steady_clock;
+
+// One line per request, never a header or a body: no ticket or password reaches it.
+class AccessLog {
+public:
+    explicit AccessLog(const std::string& target) {
+        if (target.empty()) return;
+        if (target == "-") file_ = stdout;
+        else {
+            file_ = std::fopen(target.c_str(), "a");
+            owned_ = file_ != nullptr;
+            if (!file_) throw ConfigError("cannot open the access log " + target);
+        }
+    }
+    ~AccessLog() {
+        if (owned_) std::fclose(file_);
+    }
+    void write(const std::string& remote, const std::string& method, const std::string& path, int status,
+               int code, double ms, std::size_t bytes) {
+        if (!file_) return;
+        auto now = std::chrono::system_clock::now();
+        std::time_t t = std::chrono::system_clock::to_time_t(now);
+        int millis = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char ts[32];
+        std::strftime(ts, sizeof ts, "%Y-%m-%dT%H:%M:%S", &tm);
+        std::string safePath;
+        for (char c : path.substr(0, std::min<std::size_t>(path.size(), 200)))
+            safePath.push_back(static_cast<unsigned char>(c) < 0x21 || c == 0x7f ? '?' : c);
+        std::lock_guard lock(mutex_);
+        std::fprintf(file_, "%s.%03dZ %s \"%s %s\" %d %d %.1fms %zuB\n", ts, millis, remote.c_str(),
+                     method.c_str(), safePath.c_str(), status, code, ms, bytes);
+        std::fflush(file_);
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    bool owned_ = false;
+    std::mutex mutex_;
+};
+
+// A fixed set of threads with a bounded queue; submit() refuses when the queue is full.
+class WorkerPool {
+public:
+    WorkerPool(int threads, int maxQueue) : max_(static_cast<std::size_t>(std::max(1, maxQueue))) {
+        for (int i = 0; i < std::max(1, threads); ++i) threads_.emplace_back([this] { loop(); });
+    }
+    ~WorkerPool() { stop(); }
+    bool submit(std::function<void()> f) {
+        std::lock_guard lock(m_);
+        if (stopping_ || q_.size() >= max_) return false;
+        q_.push_back(std::move(f));
+        cv_.notify_one();
+        return true;
+    }
+    void stop() {
+        {
+            std::lock_guard lock(m_);
+            if (stopping_ && threads_.empty()) return;
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        for (auto& t : threads_) t.join();
+        threads_.clear();
+    }
+
+private:
+    void loop() {
+        for (;;) {
+            std::function<void()> f;
+            {
+                std::unique_lock lock(m_);
+                cv_.wait(lock, [&] { return stopping_ || !q_.empty(); });
+                if (q_.empty()) return;
+                f = std::move(q_.front());
+                q_.pop_front();
+            }
+            f();
+        }
+    }
+    std::size_t max_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> q_;
+    std::vector<std::thread> threads_;
+    bool stopping_ = false;
+};
+
+class SessionBase {
+public:
+    virtual ~SessionBase() = default;
+    virtual void shutdownIfIdle() = 0;
+};
+
+struct HttpServer::Impl {
+    const Config& cfg;
+    Service& service;
+    std::atomic<bool> stopping{false};
+    std::mutex stopMutex;
+    std::condition_variable stopCv;
+    bool stopRequested = false;
+
+    // Declared before the io_context: sessions still queued in it deregister on its destruction.
+    std::mutex sessionsMutex;
+    std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
+    std::condition_variable sessionsCv;
+    std::unique_ptr<AccessLog> log;
+    std::unique_ptr<WorkerPool> pool;
+    std::optional<ssl::context> tlsCtx;
+
+    net::io_context ioc;
+    net::executor_work_guard<net::io_context::executor_type> guard{ioc.get_executor()};
+    tcp::acceptor acceptor{ioc};
+    net::signal_set signals{ioc, SIGTERM, SIGINT};
+
+    Impl(const Config& c, Service& s) : cfg(c), service(s) {}
+
+    void accept();
+    void beginShutdown();
+    void add(const std::shared_ptr<SessionBase>& s) {
+        std::lock_guard lock(sessionsMutex);
+        sessions.emplace(s.get(), s);
+    }
+    void remove(SessionBase* s) {
+        std::lock_guard lock(sessionsMutex);
+        sessions.erase(s);
+        sessionsCv.notify_all();
+    }
+    std::size_t sessionCount() {
+        std::lock_guard lock(sessionsMutex);
+        return sessions.size();
+    }
+};
+
+namespace {
+
+const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+template <class Stream>
+class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
+public:
+    Session(HttpServer::Impl& server, Stream stream, std::string remote)
+        : server_(server), stream_(std::move(stream)), remote_(std::move(remote)),
+          buffer_(static_cast<std::size_t>(server.cfg.headerLimit + server.cfg.bodyLimit + 8192)) {}
+    ~Session() override { server_.remove(this); }
+
+    void start() {
+        if constexpr (isTls) {
+            lowest().expires_after(std::chrono::milliseconds(server_.cfg.readTimeoutMs));
+            stream_.async_handshake(ssl::stream_base::server,
+                                    [self = this->shared_from_this()](beast::error_code ec) {
+                                        if (ec) return self->closeNow();
+                                        self->readRequest();
+                                    });
+        } else {
+            readRequest();
+        }
+    }
+
+    void shutdownIfIdle() override {
+        net::post(stream_.get_executor(), [self = this->shared_from_this()] {
+            beast::error_code ec;
+            if (self->waitingFirstByte_) lowestSocket(self->stream_).cancel(ec);
+        });
+    }
+
+private:
+    static constexpr bool isTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+    beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
+    static tcp::socket& lowestSocket(Stream& s) { return beast::get_lowest_layer(s).socket(); }
+
+    void readRequest() {
+        if (server_.stopping && buffer_.size() == 0) return close();
+        parser_.emplace();
+        parser_->header_limit(static_cast<std::uint32_t>(server_.cfg.headerLimit));
+        parser_->body_limit(static_cast<std::uint64_t>(server_.cfg.bodyLimit));
+        sentContinue_ = false;
+        if (buffer_.size() == 0) {
+            waitingFirstByte_ = true;
+            lowest().expires_after(std::chrono::milliseconds(server_.cfg.idleTimeoutMs));
+        } else {
+            startRequestClock();
+        }
+        readSome();
+    }
+
+    void startRequestClock() {
+        waitingFirstByte_ = false;
+        started_ = Clk::now();
+        deadline_ = started_ + std::chrono::milliseconds(server_.cfg.readTimeoutMs);
+        lowest().expires_at(deadline_);
+    }
+
+    void readSome() {
+        http::async_read_some(stream_, buffer_, *parser_,
+                              [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+                                  self->onRead(ec, n);
+                              });
+    }
+
+    void onRead(beast::error_code ec, std::size_t) {
+        if (ec == http::error::header_limit)
+            return fail(431, "HeadersTooLarge", "the request headers exceed the limit");
+        if (ec == http::error::body_limit)
+            return fail(413, "PayloadTooLarge", "the request body exceeds the limit");
+        if (ec == http::error::end_of_stream || ec == net::error::operation_aborted ||
+            ec == beast::error::timeout || ec == net::error::eof || ec == net::error::connection_reset)
+            return closeNow();
+        if (ec == beast::http::error::buffer_overflow)
+            return fail(413, "PayloadTooLarge", "the request exceeds the limit");
+        if (ec) {
+            if (!waitingFirstByte_ || parser_->got_some())
+                return fail(400, "InvalidRequest", "malformed HTTP request");
+            return closeNow();
+        }
+        if (waitingFirstByte_) startRequestClock();
+        if (parser_->is_done()) return process();
+        if (parser_->is_header_done() && !sentContinue_) {
+            sentContinue_ = true;
+            auto& h = parser_->get();
+            auto it = h.find(http::field::expect);
+            if (it != h.end() && beast::iequals(it->value(), "100-continue")) {
+                return net::async_write(stream_, net::buffer(kContinue),
+                                        [self = this->shared_from_this()](beast::error_code e, std::size_t) {
+                                            if (e) return self->closeNow();
+                                            self->lowest().expires_at(self->deadline_);
+                                            self->readSome();
+                                        });
+            }
+        }
+        readSome();
+    }
+
+    void process() {
+        auto req = parser_->release();
+        parser_.reset();
+        keepAlive_ = req.keep_alive();
+        Request r;
+        r.method = std::string(req.method_string());
+        r.target = std::string(req.target());
+        if (auto it = req.find(http::field::authorization); it != req.end()) r.authorization = std::string(it->value());
+        else if (auto x = req.find("X-Authorization"); x != req.end()) r.authorization = std::string(x->value());
+        if (auto it = req.find(http::field::content_type); it != req.end()) r.contentType = std::string(it->value());
+        r.remoteAddress = remote_;
+        if (server_.cfg.trustForwardedFor)
+            if (auto it = req.find("X-Forwarded-For"); it != req.end()) {
+                std::string v(it->value());
+                r.remoteAddress = v.substr(0, v.find(','));
+            }
+        r.body = std::move(req.body());
+        method_ = r.method;
+        path_ = r.target.substr(0, r.target.find('?'));
+        lowest().expires_never();
+        auto self = this->shared_from_this();
+        auto shared = std::make_shared<Request>(std::move(r));
+        bool queued = server_.pool->submit([self, shared] {
+            const Request& r = *shared;
+            Response res = self->server_.service.handle(r);
+            net::post(self->stream_.get_executor(),
+                      [self, res = std::move(res)]() mutable { self->write(std::move(res)); });
+        });
+        if (!queued)
+            write(errorResponse(503, codes::ServiceUnavailable, "ServiceUnavailable", "the server is overloaded"));
+    }
+
+    void fail(int status, const char* name, const char* message) {
+        keepAlive_ = false;
+        method_ = parser_ && parser_->is_header_done() ? std::string(parser_->get().method_string()) : "-";
+        path_ = parser_ && parser_->is_header_done() ? std::string(parser_->get().target()) : "-";
+        path_ = path_.substr(0, path_.find('?'));
+        if (started_ == Clk::time_point{}) started_ = Clk::now();
+        write(errorResponse(status, codes::Generic, name, message));
+    }
+
+    void write(Response r) {
+        res_ = {};
+        res_.version(11);
+        res_.result(static_cast<http::status>(r.status));
+        res_.set(http::field::server, "corvalis-server");
+        res_.set(http::field::content_type, r.contentType);
+        res_.set(http::field::cache_control, "no-store");
+        if (r.retryAfterSeconds > 0) res_.set(http::field::retry_after, std::to_string(r.retryAfterSeconds));
+        res_.keep_alive(keepAlive_ && !server_.stopping);
+        res_.body() = std::move(r.body);
+        res_.prepare_payload();
+        double ms = std::chrono::duration<double, std::milli>(Clk::now() - started_).count();
+        server_.log->write(remote_, method_, path_, r.status, r.errorCode, ms, res_.body().size());
+        lowest().expires_after(std::chrono::milliseconds(server_.cfg.writeTimeoutMs));
+        http::async_write(stream_, res_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+            if (ec) return self->closeNow();
+            if (!self->res_.keep_alive()) return self->close();
+            self->started_ = {};
+            self->readRequest();
+        });
+    }
+
+    void close() {
+        if constexpr (isTls) {
+            lowest().expires_after(std::chrono::seconds(2));
+            stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) { self->closeNow(); });
+        } else {
+            beast::error_code ec;
+            lowestSocket(stream_).shutdown(tcp::socket::shutdown_send, ec);
+            closeNow();
+        }
+    }
+
+    void closeNow() {
+        beast::error_code ec;
+        lowestSocket(stream_).close(ec);
+    }
+
+    HttpServer::Impl& server_;
+    Stream stream_;
+    std::string remote_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    http::response<http::string_body> res_;
+    bool keepAlive_ = true;
+    bool sentContinue_ = false;
+    bool waitingFirstByte_ = false;
+    Clk::time_point started_{};
+    Clk::time_point deadline_{};
+    std::string method_, path_;
+};
+
+} // namespace
+
+void HttpServer::Impl::accept() {
+    acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec) {
+            if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
+            return accept();
+        }
+        if (stopping) return;
+        beast::error_code e2;
+        auto ep = socket.remote_endpoint(e2);
+        std::string remote = e2 ? "-" : ep.address().to_string();
+        if (static_cast<int>(sessionCount()) >= cfg.maxConnections) {
+            socket.close(e2);
+            return accept();
+        }
+        socket.set_option(tcp::no_delay(true), e2);
+        if (tlsCtx) {
+            auto s = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
+                *this, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *tlsCtx),
+                remote);
+            add(s);
+            s->start();
+        } else {
+            auto s = std::make_shared<Session<beast::tcp_stream>>(*this, beast::tcp_stream(std::move(socket)), remote);
+            add(s);
+            s->start();
+        }
+        accept();
+    });
+}
+
+void HttpServer::Impl::beginShutdown() {
+    bool was = stopping.exchange(true);
+    if (was) return;
+    net::post(ioc, [this] {
+        beast::error_code ec;
+        acceptor.close(ec);
+        signals.cancel(ec);
+        std::vector<std::shared_ptr<SessionBase>> live;
+        {
+            std::lock_guard lock(sessionsMutex);
+            for (auto& [p, w] : sessions)
+                if (auto s = w.lock()) live.push_back(std::move(s));
+        }
+        for (auto& s : live) s->shutdownIfIdle();
+    });
+    std::lock_guard lock(stopMutex);
+    stopRequested = true;
+    stopCv.notify_all();
+}
+
+HttpServer::HttpServer(const Config& config, Service& service) : impl_(std::make_unique<Impl>(config, service)) {
+    auto& c = impl_->cfg;
+    if (c.tls) {
+        impl_->tlsCtx.emplace(ssl::context::tls_server);
+        auto& ctx = *impl_->tlsCtx;
+        ctx.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                        ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+        SSL_CTX_set_min_proto_version(ctx.native_handle(), TLS1_2_VERSION);
+        try {
+            ctx.use_certificate_chain_file(c.resolve(c.certificate).string());
+            ctx.use_private_key_file(c.resolve(c.privateKey).string(), ssl::context::pem);
+        } catch (const boost::system::system_error& e) {
+            throw ConfigError("cannot load the TLS certificate or key: " + std::string(e.what()));
+        }
+    }
+    impl_->log = std::make_unique<AccessLog>(
+        c.accessLog.empty() || c.accessLog == "-" ? c.accessLog : c.resolve(c.accessLog).string());
+    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    impl_->pool = std::make_unique<WorkerPool>(c.workers > 0 ? c.workers : std::max(4, cores * 2), c.maxQueue);
+}
+
+HttpServer::~HttpServer() = default;
+
+uint16_t HttpServer::listen() {
+    auto& i = *impl_;
+    tcp::endpoint ep(net::ip::make_address(i.cfg.listen), static_cast<unsigned short>(i.cfg.port));
+    i.acceptor.open(ep.protocol());
+    i.acceptor.set_option(net::socket_base::reuse_address(true));
+    i.acceptor.bind(ep);
+    i.acceptor.listen(net::socket_base::max_listen_connections);
+    return i.acceptor.local_endpoint().port();
+}
+
+void HttpServer::requestStop() { impl_->beginShutdown(); }
+
+void HttpServer::run() {
+    auto& i = *impl_;
+    i.signals.async_wait([&i](beast::error_code ec, int) {
+        if (!ec) i.beginShutdown();
+    });
+    i.accept();
+    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int n = i.cfg.ioThreads > 0 ? i.cfg.ioThreads : std::min(cores, 8);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < n; ++k) threads.emplace_back([&i] { i.ioc.run(); });
+    {
+        std::unique_lock lock(i.stopMutex);
+        i.stopCv.wait(lock, [&] { return i.stopRequested; });
+    }
+    // Drain: sessions finish their request in flight, idle ones were closed.
+    {
+        std::unique_lock lock(i.sessionsMutex);
+        i.sessionsCv.wait_for(lock, std::chrono::milliseconds(i.cfg.shutdownGraceMs),
+                              [&] { return i.sessions.empty(); });
+    }
+    i.pool->stop();
+    i.guard.reset();
+    i.ioc.stop();
+    for (auto& t : threads) t.join();
+}
+
+} // namespace corvalis::server

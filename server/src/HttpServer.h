@@ -1,0 +1,33 @@
+#pragma once
+// HTTP/1.1 front end on Boost.Beast: TLS 1.2+ through asio::ssl (plain HTTP only on loopback),
+// header and body limits, idle and read time-outs, a connection cap, and graceful shutdown.
+// Requests are parsed on the I/O threads and handled on a bounded worker pool.
+
+#include "Config.h"
+#include "Service.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace corvalis::server {
+
+class AccessLog;
+
+class HttpServer {
+public:
+    HttpServer(const Config& config, Service& service);
+    ~HttpServer();
+    // Binds and listens; returns the port (useful when the configured port is 0).
+    uint16_t listen();
+    // Serves until SIGTERM or SIGINT, then finishes requests in flight and returns.
+    void run();
+    void requestStop();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace corvalis::server

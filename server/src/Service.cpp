@@ -1,0 +1,494 @@
+#include "Service.h"
+
+#include "Validation.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cctype>
+#include <limits>
+#include <map>
+#include <thread>
+
+namespace corvalis::server {
+
+using json = nlohmann::json;
+
+int64_t Clock::nowMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch()).count() + offset_.load();
+}
+
+namespace {
+
+struct ApiFailure {
+    int status;
+    int code;
+    std::string name;
+    std::string message;
+    int retryAfter = 0;
+};
+
+[[noreturn]] void failWith(int status, int code, std::string name, std::string message) {
+    throw ApiFailure{status, code, std::move(name), std::move(message)};
+}
+[[noreturn]] void badRequest(std::string message) {
+    failWith(400, codes::Generic, "InvalidRequest", std::move(message));
+}
+
+std::string dumpJson(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+Response ok(const json& j) {
+    Response r;
+    r.body = dumpJson(j);
+    return r;
+}
+
+json parseBody(const Request& r) {
+    if (r.body.empty()) return json::object();
+    json j;
+    try {
+        j = json::parse(r.body);
+    } catch (const json::parse_error&) {
+        badRequest("the body is not valid JSON");
+    }
+    if (!j.is_object()) badRequest("the body must be a JSON object");
+    return j;
+}
+
+std::optional<std::string> optString(const json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) badRequest(std::string("\"") + key + "\" must be a string");
+    return it->get<std::string>();
+}
+std::string reqString(const json& j, const char* key) {
+    auto v = optString(j, key);
+    if (!v) badRequest(std::string("\"") + key + "\" is required");
+    return *v;
+}
+std::optional<int64_t> optInt(const json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return std::nullopt;
+    if (!it->is_number_integer()) badRequest(std::string("\"") + key + "\" must be an integer");
+    if (it->is_number_unsigned() && it->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+        badRequest(std::string("\"") + key + "\" is out of range");
+    return it->get<int64_t>();
+}
+bool optBool(const json& j, const char* key, bool def) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return def;
+    if (!it->is_boolean()) badRequest(std::string("\"") + key + "\" must be true or false");
+    return it->get<bool>();
+}
+
+std::string path(const std::string& target) { return target.substr(0, target.find('?')); }
+
+std::string newAccountId() {
+    std::string id = toHex(randomBytes(8));
+    for (auto& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return id;
+}
+
+std::map<std::string, std::string> parseForm(const std::string& body) {
+    std::map<std::string, std::string> out;
+    auto decode = [](std::string_view s) -> std::string {
+        std::string r;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '+') r.push_back(' ');
+            else if (s[i] == '%' && i + 2 < s.size() &&
+                     std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+                     std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+                r.push_back(static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
+                i += 2;
+            } else r.push_back(s[i]);
+        }
+        return r;
+    };
+    std::string_view rest(body);
+    while (!rest.empty()) {
+        auto amp = rest.find('&');
+        auto part = rest.substr(0, amp);
+        auto eq = part.find('=');
+        std::string name = decode(part.substr(0, eq));
+        std::string value = eq == std::string_view::npos ? std::string() : decode(part.substr(eq + 1));
+        out.emplace(std::move(name), std::move(value));
+        if (amp == std::string_view::npos) break;
+        rest.remove_prefix(amp + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+Response errorResponse(int status, int code, const std::string& name, const std::string& message) {
+    Response r;
+    r.status = status;
+    r.errorCode = code;
+    r.body = dumpJson(json{{"error", {{"code", code}, {"name", name}, {"message", message}}}});
+    return r;
+}
+
+Service::Service(const Config& config, Store& store, Mailer& mailer, Clock& clock)
+    : config_(config), store_(store), mailer_(mailer), clock_(clock),
+      hasher_(config.argon2MemoryKiB, config.argon2Passes,
+              config.hashConcurrency > 0 ? config.hashConcurrency
+                                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
+              true),
+      iv_(fromHex(config.ownLoginIvHex).value_or(std::string(16, '\0'))) {}
+
+Response Service::handle(const Request& request) {
+    try {
+        int64_t now = clock_.nowMs();
+        if (now - lastPurge_.load() > 600000) {
+            lastPurge_ = now;
+            try { store_.purgeExpired(now); } catch (const std::exception&) {}
+        }
+        return dispatch(request);
+    } catch (const ApiFailure& f) {
+        Response r = errorResponse(f.status, f.code, f.name, f.message);
+        r.retryAfterSeconds = f.retryAfter;
+        return r;
+    } catch (const StoreUnavailable&) {
+        return errorResponse(503, codes::ServiceUnavailable, "ServiceUnavailable",
+                             "the service is unavailable; try again later");
+    } catch (const Conflict&) {
+        return errorResponse(409, codes::Generic, "Conflict", "the request conflicts with stored data");
+    } catch (const std::exception&) {
+        return errorResponse(500, codes::Generic, "InternalError", "internal error");
+    }
+}
+
+Response Service::dispatch(const Request& r) {
+    const std::string p = path(r.target);
+    if (p == "/healthz") {
+        if (r.method != "GET" && r.method != "HEAD") failWith(405, codes::Generic, "MethodNotAllowed", "use GET");
+        return health();
+    }
+    if (p == "/login/encrypted/" || p == "/login/encrypted") {
+        if (r.method != "POST") failWith(405, codes::Generic, "MethodNotAllowed", "use POST");
+        return ownLogin(r);
+    }
+    using Handler = Response (Service::*)(const Request&);
+    static const std::map<std::string, Handler> routes = {
+        {"/v1/register", &Service::registerPlayer},
+        {"/v1/login", &Service::login},
+        {"/v1/account/info", &Service::accountInfo},
+        {"/v1/account/display-name", &Service::updateDisplayName},
+        {"/v1/account/recovery-email", &Service::recoveryEmail},
+        {"/v1/account/reset-password", &Service::resetPassword},
+        {"/v1/statistics/update", &Service::updateStatistics},
+        {"/v1/leaderboard", &Service::leaderboard},
+    };
+    if (p == "/_test/clock" && config_.clockControl) return testClock(r);
+    auto it = routes.find(p);
+    if (it == routes.end()) failWith(404, codes::Generic, "NotFound", "no such call");
+    if (r.method != "POST") failWith(405, codes::Generic, "MethodNotAllowed", "use POST");
+    return (this->*it->second)(r);
+}
+
+Response Service::health() {
+    if (!store_.healthy())
+        return errorResponse(503, codes::ServiceUnavailable, "ServiceUnavailable", "database unreachable");
+    return ok(json{{"status", "ok"}});
+}
+
+Response Service::testClock(const Request& r) {
+    json j = parseBody(r);
+    clock_.advance(optInt(j, "advance_ms").value_or(0));
+    return ok(json{{"now_ms", clock_.nowMs()}});
+}
+
+std::string Service::resolveTitle(const std::string& requested) {
+    std::string t = requested.empty() ? config_.defaultTitle : requested;
+    if (t.empty() || !isValidTitleId(t) || !store_.titleExists(t))
+        failWith(400, codes::InvalidTitleId, "InvalidTitleId", "unknown title id");
+    return t;
+}
+
+void Service::checkLocked(const std::string& scope, const std::string& key) {
+    int64_t now = clock_.nowMs();
+    int64_t until = store_.lockedUntil(scope, key);
+    if (until > now) {
+        ApiFailure f{429, codes::TooManyAttempts, "TooManyAttempts",
+                     "too many attempts; try again later"};
+        f.retryAfter = static_cast<int>((until - now + 999) / 1000);
+        throw f;
+    }
+}
+
+void Service::recordFailure(const std::string& scope, const std::string& key, int limit) {
+    int64_t now = clock_.nowMs();
+    int64_t window = static_cast<int64_t>(config_.windowSeconds) * 1000;
+    int n = store_.recordEvent(scope, key, now, now - window);
+    if (limit > 0 && n >= limit) store_.setLock(scope, key, now + static_cast<int64_t>(config_.lockSeconds) * 1000);
+}
+
+std::string Service::newSession(const AccountRow& a, const std::string& title, int64_t& expiresAt) {
+    std::string token = base64UrlEncode(randomBytes(32));
+    int64_t now = clock_.nowMs();
+    expiresAt = now + static_cast<int64_t>(config_.sessionHours) * 3600000;
+    store_.createSession(sha256Hex(token), a.id, title, now, expiresAt);
+    return token;
+}
+
+Service::Session Service::authenticate(const Request& r) {
+    std::string h = r.authorization;
+    if (h.rfind("Bearer ", 0) == 0) h = h.substr(7);
+    if (h.empty()) failWith(401, codes::Generic, "NotAuthenticated", "a session ticket is required");
+    if (h.size() > 256) failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
+    auto s = store_.session(sha256Hex(h));
+    if (!s) failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
+    if (s->expiresAt <= clock_.nowMs()) failWith(401, codes::Generic, "SessionExpired", "the session has expired");
+    auto a = store_.accountById(s->accountId);
+    if (!a) failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
+    if (a->banned) failWith(403, codes::AccountBanned, "AccountBanned", "the account is banned");
+    return {std::move(*a), s->titleId};
+}
+
+Response Service::registerPlayer(const Request& r) {
+    json j = parseBody(r);
+    std::string title = resolveTitle(optString(j, "title_id").value_or(""));
+    std::string email = reqString(j, "email");
+    std::string password = reqString(j, "password");
+    auto username = optString(j, "username");
+    auto displayName = optString(j, "display_name");
+    bool requireBoth = optBool(j, "require_both_username_and_email", true);
+    if (!isValidEmail(email))
+        failWith(400, codes::InvalidEmailOrPassword, "InvalidEmailOrPassword", "invalid e-mail address");
+    if (!isValidPassword(password))
+        failWith(400, codes::InvalidEmailOrPassword, "InvalidEmailOrPassword",
+                 "the password must have 6 to 256 characters");
+    if (username && username->empty()) username.reset();
+    if (requireBoth && !username)
+        failWith(400, codes::InvalidUsernameOrPassword, "InvalidUsernameOrPassword", "a user name is required");
+    if (username && !isValidUsername(*username))
+        failWith(400, codes::InvalidUsernameOrPassword, "InvalidUsernameOrPassword",
+                 "the user name must have 3 to 20 characters and no control characters");
+    if (displayName && displayName->empty()) displayName.reset();
+    if (displayName && !isValidDisplayName(*displayName))
+        failWith(400, codes::Generic, "InvalidDisplayName",
+                 "the display name must have 3 to 32 characters and no control characters");
+
+    AccountRow a;
+    a.id = newAccountId();
+    a.email = email;
+    a.emailNorm = normaliseEmail(email);
+    a.username = username;
+    if (username) a.usernameNorm = normaliseUsername(*username);
+    a.displayName = displayName;
+    a.createdAt = clock_.nowMs();
+    // Cheap pre-checks spare a hash for the common conflicts; the unique keys decide.
+    if (store_.accountByEmail(a.emailNorm))
+        failWith(409, codes::EmailAddressNotAvailable, "EmailAddressNotAvailable", "the e-mail address is in use");
+    a.passwordHash = hasher_.hash(password);
+    try {
+        store_.createAccount(a);
+    } catch (const Conflict& c) {
+        if (c.field == Conflict::Field::Email)
+            failWith(409, codes::EmailAddressNotAvailable, "EmailAddressNotAvailable", "the e-mail address is in use");
+        if (c.field == Conflict::Field::Username)
+            failWith(409, codes::UsernameNotAvailable, "UsernameNotAvailable", "the user name is taken");
+        throw;
+    }
+    int64_t expires = 0;
+    std::string ticket = newSession(a, title, expires);
+    json out{{"player_id", a.id}, {"session_ticket", ticket}, {"expires_at_ms", expires}};
+    if (a.username) out["username"] = *a.username;
+    if (a.displayName) out["display_name"] = *a.displayName;
+    return ok(out);
+}
+
+Response Service::login(const Request& r) {
+    json j = parseBody(r);
+    std::string title = resolveTitle(optString(j, "title_id").value_or(""));
+    std::string email = reqString(j, "email");
+    std::string password = reqString(j, "password");
+    if (!isValidEmail(email) || password.empty() || password.size() > 1024)
+        failWith(400, codes::InvalidEmailOrPassword, "InvalidEmailOrPassword", "invalid e-mail or password");
+    std::string key = normaliseEmail(email);
+    checkLocked("login-address", r.remoteAddress);
+    checkLocked("login-account", key);
+
+    auto a = store_.accountByEmail(key);
+    bool good = false;
+    if (a) good = hasher_.verify(a->passwordHash, password);
+    else hasher_.dummyVerify(password); // same cost as a wrong password
+    if (!good) {
+        recordFailure("login-address", r.remoteAddress, config_.maxAddressFailures);
+        recordFailure("login-account", key, config_.maxAccountFailures);
+        if (!a && !config_.hideUnknownAccounts)
+            failWith(404, codes::AccountNotFound, "AccountNotFound", "no account with this e-mail address");
+        failWith(401, codes::InvalidEmailOrPassword, "InvalidEmailOrPassword", "invalid e-mail or password");
+    }
+    if (a->banned) failWith(403, codes::AccountBanned, "AccountBanned", "the account is banned");
+    store_.clearEvents("login-account", key);
+    if (hasher_.needsRehash(a->passwordHash)) store_.setPasswordHash(a->id, hasher_.hash(password));
+    int64_t expires = 0;
+    std::string ticket = newSession(*a, title, expires);
+    return ok(json{{"player_id", a->id}, {"session_ticket", ticket}, {"expires_at_ms", expires}});
+}
+
+Response Service::accountInfo(const Request& r) {
+    Session s = authenticate(r);
+    json out{{"player_id", s.account.id}, {"email", s.account.email}, {"created_at_ms", s.account.createdAt},
+             {"title_id", s.titleId}};
+    if (s.account.username) out["username"] = *s.account.username;
+    if (s.account.displayName) out["display_name"] = *s.account.displayName;
+    return ok(out);
+}
+
+Response Service::updateDisplayName(const Request& r) {
+    Session s = authenticate(r);
+    json j = parseBody(r);
+    std::string name = reqString(j, "display_name");
+    if (!isValidDisplayName(name))
+        failWith(400, codes::Generic, "InvalidDisplayName",
+                 "the display name must have 3 to 32 characters and no control characters");
+    store_.setDisplayName(s.account.id, name);
+    return ok(json{{"display_name", name}});
+}
+
+Response Service::recoveryEmail(const Request& r) {
+    json j = parseBody(r);
+    auto titleField = optString(j, "title_id");
+    if (!titleField || titleField->empty())
+        failWith(400, codes::InvalidTitleId, "InvalidTitleId", "a title id is required");
+    resolveTitle(*titleField);
+    std::string email = reqString(j, "email");
+    if (!isValidEmail(email))
+        failWith(400, codes::InvalidEmailAddress, "InvalidEmailAddress", "invalid e-mail address");
+    std::string key = normaliseEmail(email);
+    checkLocked("recovery-address", key);
+    checkLocked("recovery-client", r.remoteAddress);
+    recordFailure("recovery-address", key, config_.recoveryPerAddressPerHour);
+    recordFailure("recovery-client", r.remoteAddress, config_.recoveryPerClientPerHour);
+    auto a = store_.accountByEmail(key);
+    if (!a) failWith(404, codes::AccountNotFound, "AccountNotFound", "no account with this e-mail address");
+    if (a->banned) failWith(403, codes::AccountBanned, "AccountBanned", "the account is banned");
+    std::string token = base64UrlEncode(randomBytes(32));
+    store_.createRecoveryToken(sha256Hex(token), a->id,
+                               clock_.nowMs() + static_cast<int64_t>(config_.recoveryTokenMinutes) * 60000);
+    try {
+        mailer_.send(a->email, "Corvalis: reset your password",
+                     "Someone asked to reset the password of your Corvalis account.\r\n\r\n"
+                     "Open this link within " + std::to_string(config_.recoveryTokenMinutes) +
+                         " minutes to choose a new password:\r\n" + config_.resetLink + token +
+                         "\r\n\r\nIf it was not you, ignore this message.");
+    } catch (const std::exception&) {
+        failWith(503, codes::ServiceUnavailable, "ServiceUnavailable", "the e-mail could not be sent");
+    }
+    return ok(json::object());
+}
+
+Response Service::resetPassword(const Request& r) {
+    json j = parseBody(r);
+    std::string token = reqString(j, "token");
+    std::string password = reqString(j, "new_password");
+    if (!isValidPassword(password))
+        failWith(400, codes::InvalidEmailOrPassword, "InvalidEmailOrPassword",
+                 "the password must have 6 to 256 characters");
+    if (token.size() > 256) failWith(400, codes::Generic, "InvalidToken", "invalid or expired token");
+    std::string hash = hasher_.hash(password);
+    auto acct = store_.consumeRecoveryToken(sha256Hex(token), clock_.nowMs());
+    if (!acct) failWith(400, codes::Generic, "InvalidToken", "invalid or expired token");
+    store_.setPasswordHash(*acct, hash);
+    store_.deleteSessions(*acct);
+    return ok(json::object());
+}
+
+Response Service::updateStatistics(const Request& r) {
+    Session s = authenticate(r);
+    json j = parseBody(r);
+    auto it = j.find("statistics");
+    if (it == j.end() || !it->is_array()) badRequest("\"statistics\" must be an array");
+    if (it->empty() || it->size() > 25) badRequest("\"statistics\" must hold 1 to 25 updates");
+    std::vector<StatUpdate> updates;
+    for (const auto& e : *it) {
+        if (!e.is_object()) badRequest("each statistic update must be an object");
+        std::string name = reqString(e, "name");
+        auto value = optInt(e, "value");
+        if (!value) badRequest("\"value\" is required");
+        if (!isValidStatisticName(name)) badRequest("invalid statistic name");
+        if (*value < INT32_MIN || *value > INT32_MAX) badRequest("\"value\" must be a 32-bit integer");
+        for (const auto& u : updates)
+            if (u.name == name) badRequest("a statistic is named twice");
+        updates.push_back({name, *value});
+    }
+    auto stored = store_.updateStatistics(s.titleId, s.account.id, updates, clock_.nowMs());
+    json arr = json::array();
+    for (const auto& v : stored) arr.push_back({{"name", v.name}, {"value", v.value}});
+    return ok(json{{"statistics", arr}});
+}
+
+Response Service::leaderboard(const Request& r) {
+    Session s = authenticate(r);
+    json j = parseBody(r);
+    std::string stat = reqString(j, "statistic");
+    if (!isValidStatisticName(stat)) badRequest("invalid statistic name");
+    int64_t start = optInt(j, "start_position").value_or(0);
+    int64_t max = optInt(j, "max_results").value_or(10);
+    if (start < 0) badRequest("\"start_position\" must not be negative");
+    if (max < 0) badRequest("\"max_results\" must not be negative");
+    max = std::min<int64_t>(max, 100);
+    json entries = json::array();
+    if (max > 0) {
+        auto rows = store_.leaderboard(s.titleId, stat, start, max);
+        int64_t pos = start;
+        for (const auto& row : rows) {
+            json e{{"position", pos++}, {"player_id", row.accountId}, {"value", row.value}};
+            if (row.displayName) e["display_name"] = *row.displayName;
+            entries.push_back(std::move(e));
+        }
+    }
+    return ok(json{{"statistic", stat}, {"entries", entries}});
+}
+
+// The own log-in: form in, four enciphered members out. Answers are always HTTP 200 with a code,
+// except an unreadable form (400), which the client reports as a failed connection.
+Response Service::ownLogin(const Request& r) {
+    auto form = parseForm(r.body);
+    const std::string token = form.count("apptoken") ? form["apptoken"] : std::string();
+    auto answer = [&](const std::string& code, const std::string& uid, const std::string& name,
+                      const std::string& msg) {
+        Response res;
+        res.body = dumpJson(json{{"code", ownLoginEncrypt(code, token, iv_)},
+                                 {"uid", ownLoginEncrypt(uid, token, iv_)},
+                                 {"name", ownLoginEncrypt(name, token, iv_)},
+                                 {"msg", ownLoginEncrypt(msg, token, iv_)}});
+        res.errorCode = code == "200" ? 0 : std::stoi(code);
+        return res;
+    };
+    for (const char* f : {"appid", "apptoken", "email", "password"})
+        if (!form.count(f)) failWith(400, codes::Generic, "InvalidRequest", std::string("missing form field ") + f);
+    auto appid = ownLoginDecrypt(form["appid"], token, iv_);
+    if (!appid || appid->empty() || token.empty()) return answer("10002", "", "", "application not configured");
+    auto stored = store_.applicationToken(*appid);
+    if (!stored || !constantTimeEqual(*stored, token)) return answer("10002", "", "", "application not configured");
+    auto email = ownLoginDecrypt(form["email"], token, iv_);
+    auto password = ownLoginDecrypt(form["password"], token, iv_);
+    if (!email || !password || email->empty() || password->empty() || !isValidEmail(*email) ||
+        password->size() > 1024)
+        return answer("10001", "", "", "wrong e-mail or password");
+    std::string key = normaliseEmail(*email);
+    int64_t now = clock_.nowMs();
+    if (store_.lockedUntil("login-address", r.remoteAddress) > now ||
+        store_.lockedUntil("login-account", key) > now)
+        return answer("10005", "", "", "too many attempts; try again later");
+    auto a = store_.accountByEmail(key);
+    bool good = false;
+    if (a) good = hasher_.verify(a->passwordHash, *password);
+    else hasher_.dummyVerify(*password);
+    if (!good) {
+        recordFailure("login-address", r.remoteAddress, config_.maxAddressFailures);
+        recordFailure("login-account", key, config_.maxAccountFailures);
+        return answer("10001", "", "", "wrong e-mail or password");
+    }
+    if (a->banned) return answer("10004", "", "", "the account is banned");
+    store_.clearEvents("login-account", key);
+    if (!store_.isAllowed(*appid, a->id)) return answer("10003", "", "", "not on the list of players");
+    std::string name = a->displayName.value_or(a->username.value_or(""));
+    return answer("200", a->id, name, "ok");
+}
+
+} // namespace corvalis::server

@@ -1,0 +1,776 @@
+// The server suite: every call against a real corvalis-server process, on SQLite or, in the
+// _pg binary, on a real PostgreSQL started by the test binary itself.
+
+#include "Harness.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <fstream>
+#include <signal.h>
+#include <thread>
+
+using namespace corvalis::test;
+namespace fs = std::filesystem;
+
+namespace corvalis::test {
+bool usePostgres() { return CORVALIS_TEST_POSTGRES != 0; }
+} // namespace corvalis::test
+
+namespace {
+
+class PgEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        if (usePostgres()) PgCluster::instance().start();
+    }
+    void TearDown() override {
+        if (usePostgres()) PgCluster::instance().destroy();
+    }
+};
+[[maybe_unused]] testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new PgEnvironment);
+
+class Srv : public testing::Test {
+protected:
+    void SetUp() override {
+        server = std::make_unique<Server>(overrides());
+        server->start();
+    }
+    virtual std::map<std::string, std::string> overrides() { return {}; }
+    std::unique_ptr<Server> server;
+};
+
+// ------------------------------------------------------------ the own-login client, written from the protocol
+const std::string kIv = "CorvalisLoginIV!";
+
+std::string b64(const std::string& in) {
+    std::string out(4 * ((in.size() + 2) / 3) + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+std::string unb64(const std::string& in) {
+    std::string out(in.size(), '\0');
+    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
+    if (n < 0) return "";
+    std::size_t pad = 0;
+    if (!in.empty() && in.back() == '=') ++pad;
+    if (in.size() > 1 && in[in.size() - 2] == '=') ++pad;
+    out.resize(static_cast<std::size_t>(n) - pad);
+    return out;
+}
+std::string cipher(const std::string& in, const std::string& token, bool enc) {
+    unsigned char key[32];
+    SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), key);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_CipherInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, reinterpret_cast<const unsigned char*>(kIv.data()),
+                      enc ? 1 : 0);
+    std::string out(in.size() + 32, '\0');
+    int a = 0, b = 0;
+    EVP_CipherUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &a,
+                     reinterpret_cast<const unsigned char*>(in.data()), static_cast<int>(in.size()));
+    int ok = EVP_CipherFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + a, &b);
+    EVP_CIPHER_CTX_free(ctx);
+    if (ok != 1) return "<bad padding>";
+    out.resize(static_cast<std::size_t>(a + b));
+    return out;
+}
+std::string phpEncrypt(const std::string& content, const std::string& key) {
+    if (content.empty() || key.empty()) return "";
+    return b64(cipher(content, key, true));
+}
+std::string phpDecrypt(const std::string& content, const std::string& key) {
+    if (content.empty() || key.empty()) return "";
+    return cipher(unb64(content), key, false);
+}
+std::string formEscape(const std::string& s) {
+    char* e = curl_easy_escape(nullptr, s.c_str(), static_cast<int>(s.size()));
+    std::string r = e;
+    curl_free(e);
+    return r;
+}
+
+struct OwnLoginAnswer {
+    long status;
+    std::string code, uid, name, msg;
+};
+OwnLoginAnswer ownLogin(Server& s, const std::string& appid, const std::string& token, const std::string& email,
+                        const std::string& password) {
+    std::string form = "appid=" + formEscape(phpEncrypt(appid, token)) + "&apptoken=" + formEscape(token) +
+                       "&email=" + formEscape(phpEncrypt(email, token)) +
+                       "&password=" + formEscape(phpEncrypt(password, token));
+    auto r = s.raw("POST", "/login/encrypted/", form, {"Content-Type: application/x-www-form-urlencoded"});
+    OwnLoginAnswer a{r.status, "", "", "", ""};
+    if (r.status == 200 && r.j.is_object()) {
+        a.code = phpDecrypt(r.j.value("code", ""), token);
+        a.uid = phpDecrypt(r.j.value("uid", ""), token);
+        a.name = phpDecrypt(r.j.value("name", ""), token);
+        a.msg = phpDecrypt(r.j.value("msg", ""), token);
+    }
+    return a;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ accounts
+
+TEST_F(Srv, HealthAndRegisterLoginInfo) {
+    auto h = server->raw("GET", "/healthz", "");
+    EXPECT_EQ(h.status, 200);
+    EXPECT_EQ(h.j["status"], "ok");
+
+    auto r = server->call("/v1/register", {{"email", "Alice@Example.com"}, {"password", "secret1"},
+                                           {"username", "alice"}, {"display_name", "alice"},
+                                           {"require_both_username_and_email", true}, {"title_id", server->title}});
+    ASSERT_EQ(r.status, 200) << r.body;
+    std::string id = r.j["player_id"];
+    EXPECT_EQ(id.size(), 16u);
+    EXPECT_FALSE(r.j["session_ticket"].get<std::string>().empty());
+
+    auto l = server->call("/v1/login", {{"email", "alice@example.com"}, {"password", "secret1"}});
+    ASSERT_EQ(l.status, 200) << l.body;
+    EXPECT_EQ(l.j["player_id"], id);
+    std::string ticket = l.j["session_ticket"];
+
+    auto info = server->call("/v1/account/info", json::object(), ticket);
+    ASSERT_EQ(info.status, 200) << info.body;
+    EXPECT_EQ(info.j["username"], "alice");
+    EXPECT_EQ(info.j["email"], "Alice@Example.com");
+    EXPECT_EQ(info.j["display_name"], "alice");
+    EXPECT_EQ(info.j["player_id"], id);
+
+    auto d = server->call("/v1/account/display-name", {{"display_name", "Alice W."}}, ticket);
+    ASSERT_EQ(d.status, 200) << d.body;
+    EXPECT_EQ(d.j["display_name"], "Alice W.");
+    EXPECT_EQ(server->call("/v1/account/info", json::object(), ticket).j["display_name"], "Alice W.");
+    // X-Authorization works as well as Authorization: Bearer.
+    auto x = server->raw("POST", "/v1/account/info", "{}", {"X-Authorization: " + ticket});
+    EXPECT_EQ(x.status, 200);
+}
+
+TEST_F(Srv, RegisterErrors) {
+    server->registerPlayer("bob@example.com", "secret1", "bobby");
+    auto reg = [&](json b) { return server->call("/v1/register", b); };
+    EXPECT_EQ(reg({{"email", "BOB@example.com"}, {"password", "secret1"}, {"username", "other"}}).code(), 1006);
+    EXPECT_EQ(reg({{"email", "bob2@example.com"}, {"password", "secret1"}, {"username", "BOBBY"}}).code(), 1009);
+    EXPECT_EQ(reg({{"email", "not-an-address"}, {"password", "secret1"}, {"username", "carol"}}).code(), 1142);
+    EXPECT_EQ(reg({{"email", "c@example.c"}, {"password", "secret1"}, {"username", "carol"}}).code(), 1142);
+    EXPECT_EQ(reg({{"email", "c@example.com"}, {"password", "12345"}, {"username", "carol"}}).code(), 1142);
+    EXPECT_EQ(reg({{"email", "c@example.com"}, {"password", "secret1"}, {"username", "ca"}}).code(), 1003);
+    EXPECT_EQ(reg({{"email", "c@example.com"}, {"password", "secret1"}, {"username", std::string(21, 'x')}}).code(), 1003);
+    EXPECT_EQ(reg({{"email", "c@example.com"}, {"password", "secret1"}}).code(), 1003);
+    EXPECT_EQ(reg({{"email", "c@example.com"}, {"password", "secret1"}, {"username", "carol"}, {"title_id", "FFFF"}}).code(), 1004);
+    EXPECT_EQ(reg({{"email", "c@example.com"}, {"password", "secret1"}, {"username", "carol"}, {"title_id", "zz'"}}).code(), 1004);
+    // Without the flag a user name is optional.
+    auto ok = reg({{"email", "d@example.com"}, {"password", "secret1"}, {"require_both_username_and_email", false}});
+    EXPECT_EQ(ok.status, 200) << ok.body;
+    // Boundaries: 3 and 20 characters pass; 6-character password passes; Unicode counts per unit.
+    EXPECT_EQ(reg({{"email", "e@example.com"}, {"password", "123456"}, {"username", "abc"}}).status, 200);
+    EXPECT_EQ(reg({{"email", "f@example.com"}, {"password", "123456"}, {"username", std::string(20, 'y')}}).status, 200);
+    EXPECT_EQ(reg({{"email", "用户@例子.com"}, {"password", "123456"}, {"username", "玩家一号"}}).status, 200);
+    auto e = reg({{"email", "g@example.com"}, {"password", "123456"}, {"username", "tab\there"}});
+    EXPECT_EQ(e.code(), 1003);
+    EXPECT_EQ(e.j["error"]["name"], "InvalidUsernameOrPassword");
+    EXPECT_FALSE(e.j["error"]["message"].get<std::string>().empty());
+}
+
+TEST_F(Srv, LoginErrorsAndBan) {
+    auto [id, t] = server->registerPlayer("erin@example.com", "secret1", "erin");
+    EXPECT_EQ(server->call("/v1/login", {{"email", "nobody@example.com"}, {"password", "secret1"}}).code(), 1001);
+    EXPECT_EQ(server->call("/v1/login", {{"email", "erin@example.com"}, {"password", "wrong!!"}}).code(), 1142);
+    EXPECT_EQ(server->call("/v1/login", {{"email", "erin@example.com"}, {"password", "secret1"}, {"title_id", "ABC"}}).code(), 1004);
+    auto b = server->cli({"ban", "erin@example.com"});
+    ASSERT_EQ(b.exitCode, 0) << b.output;
+    EXPECT_EQ(server->call("/v1/login", {{"email", "erin@example.com"}, {"password", "secret1"}}).code(), 1002);
+    EXPECT_EQ(server->call("/v1/account/info", json::object(), t).code() == 1002 ||
+                  server->call("/v1/account/info", json::object(), t).status == 401,
+              true);
+    ASSERT_EQ(server->cli({"unban", id}).exitCode, 0);
+    EXPECT_EQ(server->call("/v1/login", {{"email", "erin@example.com"}, {"password", "secret1"}}).status, 200);
+}
+
+TEST_F(Srv, UnknownAndWrongPasswordTakeEqualTime) {
+    server->registerPlayer("tim@example.com", "secret1", "timing");
+    auto time = [&](const std::string& email) {
+        auto t0 = std::chrono::steady_clock::now();
+        server->call("/v1/login", {{"email", email}, {"password", "wrong-password"}});
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    std::vector<double> unknown, wrong;
+    for (int i = 0; i < 7; ++i) {
+        unknown.push_back(time("nobody" + std::to_string(i) + "@example.com"));
+        wrong.push_back(time("tim@example.com"));
+    }
+    std::sort(unknown.begin(), unknown.end());
+    std::sort(wrong.begin(), wrong.end());
+    // Both run one Argon2id verification (tens of ms); the medians are alike, where skipping
+    // the hash for unknown addresses would make them differ many times over.
+    EXPECT_GT(unknown[3], wrong[3] / 3);
+    EXPECT_GT(wrong[3], unknown[3] / 3);
+}
+
+TEST_F(Srv, RehashOnLoginWhenParametersRise) {
+    server->registerPlayer("rh@example.com", "secret1", "rehash");
+    std::string before = server->queryOne("SELECT password_hash FROM accounts WHERE email_norm = 'rh@example.com'");
+    EXPECT_NE(before.find("m=19456"), std::string::npos) << before;
+    server->stop();
+    server->writeConfig({{"accounts.argon2_memory_kib", "20480"}});
+    server->start();
+    server->login("rh@example.com", "secret1");
+    std::string after = server->queryOne("SELECT password_hash FROM accounts WHERE email_norm = 'rh@example.com'");
+    EXPECT_NE(after.find("m=20480"), std::string::npos) << after;
+    server->login("rh@example.com", "secret1");
+}
+
+TEST_F(Srv, Tokens) {
+    auto [id, t] = server->registerPlayer("tok@example.com", "secret1", "tokens");
+    auto none = server->call("/v1/account/info", json::object());
+    EXPECT_EQ(none.status, 401);
+    EXPECT_EQ(none.code(), 1000);
+    auto forged = server->call("/v1/account/info", json::object(), "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+    EXPECT_EQ(forged.status, 401);
+    EXPECT_EQ(forged.name(), "NotAuthenticated");
+    std::string flipped = t;
+    flipped[0] = flipped[0] == 'A' ? 'B' : 'A';
+    EXPECT_EQ(server->call("/v1/account/info", json::object(), flipped).status, 401);
+    // Only a hash of the ticket is stored.
+    EXPECT_EQ(server->queryOne("SELECT count(*) FROM sessions WHERE token_hash = '" + t + "'"), "0");
+    EXPECT_EQ(server->call("/v1/account/info", json::object(), t).status, 200);
+    server->advanceClock(25LL * 3600 * 1000);
+    auto expired = server->call("/v1/account/info", json::object(), t);
+    EXPECT_EQ(expired.status, 401);
+    EXPECT_EQ(expired.name(), "SessionExpired");
+}
+
+TEST_F(Srv, BruteForceLockAndExpiry) {
+    server->registerPlayer("bf@example.com", "secret1", "brute");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(server->call("/v1/login", {{"email", "bf@example.com"}, {"password", "guess" + std::to_string(i)}}).code(), 1142);
+    auto locked = server->call("/v1/login", {{"email", "bf@example.com"}, {"password", "secret1"}});
+    EXPECT_EQ(locked.status, 429);
+    EXPECT_EQ(locked.code(), 1199);
+    EXPECT_EQ(locked.headers["retry-after"], "300");
+    server->advanceClock(301 * 1000);
+    EXPECT_EQ(server->call("/v1/login", {{"email", "bf@example.com"}, {"password", "secret1"}}).status, 200);
+}
+
+TEST_F(Srv, BruteForceLockPerAddress) {
+    server->registerPlayer("victim@example.com", "secret1", "victim");
+    for (int i = 0; i < 12; ++i)
+        server->call("/v1/login", {{"email", "spray" + std::to_string(i) + "@example.com"}, {"password", "secret1"}});
+    EXPECT_EQ(server->call("/v1/login", {{"email", "victim@example.com"}, {"password", "secret1"}}).code(), 1199);
+    server->advanceClock(301 * 1000);
+    EXPECT_EQ(server->call("/v1/login", {{"email", "victim@example.com"}, {"password", "secret1"}}).status, 200);
+}
+
+TEST_F(Srv, RecoveryEmail) {
+    server->registerPlayer("rec@example.com", "secret1", "recover");
+    auto rec = [&](json b) { return server->call("/v1/account/recovery-email", b); };
+    auto ok = rec({{"email", "rec@example.com"}, {"title_id", server->title}});
+    ASSERT_EQ(ok.status, 200) << ok.body;
+    EXPECT_EQ(rec({{"email", "nobody@example.com"}, {"title_id", server->title}}).code(), 1001);
+    EXPECT_EQ(rec({{"email", "bad address"}, {"title_id", server->title}}).code(), 1005);
+    EXPECT_EQ(rec({{"email", "rec@example.com"}, {"title_id", "ABCDEF"}}).code(), 1004);
+    EXPECT_EQ(rec({{"email", "rec@example.com"}}).code(), 1004);
+    // The message is in the outbox; its link resets the password.
+    std::string token;
+    for (auto& f : fs::directory_iterator(server->dir() / "outbox")) {
+        std::ifstream in(f.path());
+        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(all.find("To: rec@example.com"), std::string::npos);
+        auto p = all.find("token=");
+        ASSERT_NE(p, std::string::npos);
+        token = all.substr(p + 6, 43);
+    }
+    auto reset = server->call("/v1/account/reset-password", {{"token", token}, {"new_password", "newsecret"}});
+    EXPECT_EQ(reset.status, 200) << reset.body;
+    EXPECT_EQ(server->call("/v1/account/reset-password", {{"token", token}, {"new_password", "again123"}}).status, 400);
+    server->login("rec@example.com", "newsecret");
+    // Per-address limit: 3 an hour.
+    rec({{"email", "rec@example.com"}, {"title_id", server->title}});
+    rec({{"email", "rec@example.com"}, {"title_id", server->title}});
+    auto limited = rec({{"email", "rec@example.com"}, {"title_id", server->title}});
+    EXPECT_EQ(limited.code(), 1199);
+    server->cli({"ban", "rec@example.com"});
+    server->advanceClock(3601 * 1000);
+    EXPECT_EQ(rec({{"email", "rec@example.com"}, {"title_id", server->title}}).code(), 1002);
+}
+
+// ------------------------------------------------------------ statistics and leaderboards
+
+TEST_F(Srv, StatisticsAggregation) {
+    auto [id, t] = server->registerPlayer("st@example.com", "secret1", "stats");
+    ASSERT_EQ(server->cli({"set-aggregation", server->title, "Laps", "sum"}).exitCode, 0);
+    ASSERT_EQ(server->cli({"set-aggregation", server->title, "Latest", "last"}).exitCode, 0);
+    auto up = [&](const std::string& n, int64_t v) {
+        auto r = server->call("/v1/statistics/update", {{"statistics", {{{"name", n}, {"value", v}}}}}, t);
+        EXPECT_EQ(r.status, 200) << r.body;
+        return r.j["statistics"][0]["value"].get<int64_t>();
+    };
+    EXPECT_EQ(up("Best", 10), 10);
+    EXPECT_EQ(up("Best", 5), 10);   // highest kept, never lowered
+    EXPECT_EQ(up("Best", 12), 12);
+    EXPECT_EQ(up("Best", -3), 12);
+    EXPECT_EQ(up("Laps", 3), 3);
+    EXPECT_EQ(up("Laps", 4), 7);
+    EXPECT_EQ(up("Latest", 9), 9);
+    EXPECT_EQ(up("Latest", 2), 2);
+    auto bad = server->call("/v1/statistics/update", {{"statistics", {{{"name", "Best"}, {"value", 1LL << 40}}}}}, t);
+    EXPECT_EQ(bad.code(), 1000);
+    EXPECT_EQ(server->call("/v1/statistics/update", {{"statistics", json::array()}}, t).code(), 1000);
+    EXPECT_EQ(server->call("/v1/statistics/update", {{"statistics", {{{"name", "Best"}, {"value", "1"}}}}}, t).code(), 1000);
+    EXPECT_EQ(server->call("/v1/statistics/update", {{"statistics", {{{"name", "Best"}, {"value", 1}}}}}).status, 401);
+}
+
+TEST(ServerStats, AggregationFromTheConfiguration) {
+    Server s(std::map<std::string, std::string>{{"statistics.C0FFEE", "{ Total = \"sum\", Recent = \"last\" }"}});
+    s.start();
+    auto [id, t] = s.registerPlayer("cfg@example.com", "secret1", "configured");
+    auto up = [&](const std::string& n, int64_t v) {
+        return s.call("/v1/statistics/update", {{"statistics", {{{"name", n}, {"value", v}}}}}, t)
+            .j["statistics"][0]["value"].get<int64_t>();
+    };
+    up("Total", 5);
+    EXPECT_EQ(up("Total", 6), 11);
+    up("Recent", 9);
+    EXPECT_EQ(up("Recent", 1), 1);
+}
+
+TEST_F(Srv, LeaderboardOrderTiesAndLimits) {
+    std::vector<std::string> tickets, ids;
+    for (int i = 0; i < 5; ++i) {
+        auto [id, t] = server->registerPlayer("lb" + std::to_string(i) + "@example.com", "secret1",
+                                              "player" + std::to_string(i), i == 3 ? "" : "Name" + std::to_string(i));
+        ids.push_back(id);
+        tickets.push_back(t);
+    }
+    // Values: p0 50, p1 70, p2 50 (after p0: tie, p0 first), p3 90, p4 10 then 50 (last to reach 50).
+    int64_t values[] = {50, 70, 50, 90, 10};
+    for (int i = 0; i < 5; ++i)
+        server->call("/v1/statistics/update", {{"statistics", {{{"name", "Score"}, {"value", values[i]}}}}}, tickets[i]);
+    server->call("/v1/statistics/update", {{"statistics", {{{"name", "Score"}, {"value", 50}}}}}, tickets[4]);
+    // p0 resubmitting 50 under "highest" does not move it behind the others.
+    server->call("/v1/statistics/update", {{"statistics", {{{"name", "Score"}, {"value", 50}}}}}, tickets[0]);
+    auto lb = server->call("/v1/leaderboard", {{"statistic", "Score"}, {"start_position", 0}, {"max_results", 20}}, tickets[0]);
+    ASSERT_EQ(lb.status, 200) << lb.body;
+    auto& e = lb.j["entries"];
+    ASSERT_EQ(e.size(), 5u);
+    std::vector<int> order = {3, 1, 0, 2, 4};
+    for (std::size_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(e[k]["position"], k);
+        EXPECT_EQ(e[k]["player_id"], ids[static_cast<std::size_t>(order[k])]) << k;
+    }
+    EXPECT_FALSE(e[0].contains("display_name")); // p3 has none
+    EXPECT_EQ(e[1]["display_name"], "Name1");
+    EXPECT_EQ(e[0]["value"], 90);
+    auto page = server->call("/v1/leaderboard", {{"statistic", "Score"}, {"start_position", 2}, {"max_results", 2}}, tickets[0]);
+    ASSERT_EQ(page.j["entries"].size(), 2u);
+    EXPECT_EQ(page.j["entries"][0]["position"], 2);
+    EXPECT_EQ(page.j["entries"][0]["player_id"], ids[0]);
+    EXPECT_EQ(server->call("/v1/leaderboard", {{"statistic", "Score"}, {"max_results", 0}}, tickets[0]).j["entries"].size(), 0u);
+    EXPECT_EQ(server->call("/v1/leaderboard", {{"statistic", "Score"}, {"max_results", 1000000000000LL}}, tickets[0]).j["entries"].size(), 5u);
+    EXPECT_EQ(server->call("/v1/leaderboard", {{"statistic", "Score"}, {"start_position", 100}}, tickets[0]).j["entries"].size(), 0u);
+    EXPECT_EQ(server->call("/v1/leaderboard", {{"statistic", "Score"}, {"start_position", -1}}, tickets[0]).code(), 1000);
+    EXPECT_EQ(server->call("/v1/leaderboard", {{"statistic", "Nothing"}}, tickets[0]).j["entries"].size(), 0u);
+    EXPECT_EQ(server->call("/v1/leaderboard", {{"statistic", "Score"}}).status, 401);
+}
+
+// ------------------------------------------------------------ bad input
+
+TEST_F(Srv, MalformedInput) {
+    auto [id, t] = server->registerPlayer("bad@example.com", "secret1", "badinput");
+    auto post = [&](const std::string& path, const std::string& body) {
+        return server->raw("POST", path, body, {"Content-Type: application/json", "Authorization: Bearer " + t});
+    };
+    EXPECT_EQ(post("/v1/login", "{not json").code(), 1000);
+    EXPECT_EQ(post("/v1/login", "[1,2]").code(), 1000);
+    EXPECT_EQ(post("/v1/login", "{\"email\": 5, \"password\": \"x\"}").code(), 1000);
+    EXPECT_EQ(post("/v1/login", "{\"email\": \"a@b.com\"}").code(), 1000);
+    EXPECT_EQ(post("/v1/login", std::string("{\"email\": \"a\xff@b.com\", \"password\": \"secret1\"}")).code(), 1000);
+    EXPECT_EQ(post("/v1/leaderboard", "{\"statistic\": \"S\", \"max_results\": 1.5}").code(), 1000);
+    EXPECT_EQ(post("/v1/account/display-name", "{\"display_name\": \"bad\\u0007name\"}").code(), 1000);
+    EXPECT_EQ(post("/v1/account/display-name", "{\"display_name\": null}").code(), 1000);
+    EXPECT_EQ(post("/v1/nothing", "{}").status, 404);
+    EXPECT_EQ(server->raw("GET", "/v1/login", "").status, 405);
+    // Oversized body: 413; oversized headers: 431.
+    auto big = post("/v1/login", "{\"email\": \"" + std::string(70000, 'a') + "\"}");
+    EXPECT_EQ(big.status, 413);
+    auto hdr = server->raw("GET", "/healthz", "", {"X-Big: " + std::string(9000, 'h')});
+    EXPECT_EQ(hdr.status, 431);
+    // A body just under the limit is read (and refused for its content only).
+    auto under = post("/v1/login", "{\"email\": \"" + std::string(60000, 'a') + "\", \"password\": \"secret1\"}");
+    EXPECT_EQ(under.code(), 1142);
+    // Garbage on the wire.
+    RawSocket s(server->port);
+    s.send("NOT HTTP AT ALL\r\n\r\n");
+    EXPECT_NE(s.readAll(2000).find("400"), std::string::npos);
+    EXPECT_EQ(server->raw("GET", "/healthz", "").status, 200);
+}
+
+TEST_F(Srv, SqlMetacharactersRoundTrip) {
+    const std::string nasty = "o'; DROP--\"%_\\";
+    const std::string display = "Rob'); DELETE accounts;--";
+    auto r = server->call("/v1/register", {{"email", "sql@example.com"}, {"password", "p'; --\"\\x"},
+                                           {"username", nasty}, {"display_name", display}});
+    ASSERT_EQ(r.status, 200) << r.body;
+    std::string t = server->login("sql@example.com", "p'; --\"\\x");
+    auto info = server->call("/v1/account/info", json::object(), t);
+    EXPECT_EQ(info.j["username"], nasty);
+    EXPECT_EQ(info.j["display_name"], display);
+    const std::string stat = "Stat' OR '1'='1";
+    auto up = server->call("/v1/statistics/update", {{"statistics", {{{"name", stat}, {"value", 7}}}}}, t);
+    ASSERT_EQ(up.status, 200) << up.body;
+    auto lb = server->call("/v1/leaderboard", {{"statistic", stat}}, t);
+    ASSERT_EQ(lb.j["entries"].size(), 1u);
+    EXPECT_EQ(lb.j["entries"][0]["display_name"], display);
+    EXPECT_EQ(server->call("/v1/leaderboard", {{"statistic", "Stat"}}, t).j["entries"].size(), 0u);
+    EXPECT_EQ(server->call("/v1/register", {{"email", "sql2@example.com"}, {"password", "secret1"},
+                                            {"username", nasty}}).code(), 1009);
+}
+
+// ------------------------------------------------------------ own-server log-in
+
+TEST_F(Srv, OwnServerLogin) {
+    auto add = server->cli({"add-app", "corvalis-test", "tok+en/with=chars"});
+    ASSERT_EQ(add.exitCode, 0) << add.output;
+    auto [id, t] = server->registerPlayer("own@example.com", "secret1", "ownlogin", "Own Player");
+    const std::string token = "tok+en/with=chars";
+    auto a = ownLogin(*server, "corvalis-test", token, "own@example.com", "secret1");
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.code, "10003");
+    ASSERT_EQ(server->cli({"allow", "corvalis-test", "own@example.com"}).exitCode, 0);
+    a = ownLogin(*server, "corvalis-test", token, "own@example.com", "secret1");
+    EXPECT_EQ(a.code, "200");
+    EXPECT_EQ(a.uid, id);
+    EXPECT_EQ(a.name, "Own Player");
+    EXPECT_EQ(ownLogin(*server, "corvalis-test", token, "own@example.com", "wrong!").code, "10001");
+    EXPECT_EQ(ownLogin(*server, "corvalis-test", token, "nobody@example.com", "secret1").code, "10001");
+    EXPECT_EQ(ownLogin(*server, "unknown-app", token, "own@example.com", "secret1").code, "10002");
+    EXPECT_EQ(ownLogin(*server, "corvalis-test", "other-token", "own@example.com", "secret1").code, "10002");
+    // An empty token: every member empty (the client falls to "unknown").
+    auto empty = ownLogin(*server, "corvalis-test", "", "own@example.com", "secret1");
+    EXPECT_EQ(empty.status, 200);
+    EXPECT_EQ(empty.code, "");
+    // Equal texts give equal cipher texts (fixed IV): the code member of two 10001 answers.
+    auto r1 = server->raw("POST", "/login/encrypted/", "appid=x&apptoken=t&email=&password=", {});
+    EXPECT_EQ(r1.status, 200);
+    EXPECT_EQ(phpDecrypt(r1.j.value("code", ""), "t"), "10002");
+    EXPECT_EQ(server->raw("POST", "/login/encrypted/", "nonsense", {}).status, 400);
+}
+
+// ------------------------------------------------------------ transport and operation
+
+TEST_F(Srv, SlowAndIdleClientsDoNotStarveOthers) {
+    std::vector<std::unique_ptr<RawSocket>> slow;
+    for (int i = 0; i < 20; ++i) {
+        slow.push_back(std::make_unique<RawSocket>(server->port));
+        slow.back()->send("POST /v1/login HTTP/1.1\r\nHost: x\r\n"); // and never more
+    }
+    RawSocket idle(server->port);
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(server->raw("GET", "/healthz", "").status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    // The read time-out (2 s) closes the slow ones, the idle time-out (3 s) the idle one.
+    EXPECT_TRUE(slow[0]->closedWithin(4000));
+    EXPECT_TRUE(idle.closedWithin(4000));
+}
+
+TEST_F(Srv, ExpectContinueAndKeepAlive) {
+    RawSocket s(server->port);
+    std::string body = R"({"statistic":"x"})";
+    s.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\nGET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    std::string got = s.readAll(1000);
+    std::size_t n = 0;
+    for (std::size_t p = 0; (p = got.find("HTTP/1.1 200", p)) != std::string::npos; ++p) ++n;
+    EXPECT_EQ(n, 2u);
+    RawSocket c(server->port);
+    c.send("POST /v1/login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nExpect: 100-continue\r\n\r\n");
+    EXPECT_NE(c.readAll(500).find("100 Continue"), std::string::npos);
+}
+
+TEST_F(Srv, GracefulShutdownFinishesRequestsInFlight) {
+    server->registerPlayer("gs@example.com", "secret1", "graceful");
+    std::string body = R"({"email":"gs@example.com","password":"secret1"})";
+    RawSocket s(server->port);
+    // Half a request is in flight when SIGTERM comes; the rest follows after it.
+    s.send("POST /v1/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 10));
+    RawSocket idle(server->port);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    int status = -1;
+    std::thread stopper([&] { status = server->stop(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(idle.closedWithin(2000)); // idle connections are closed at once
+    s.send(body.substr(10));
+    std::string answer = s.readAll(5000);
+    stopper.join();
+    EXPECT_NE(answer.find("HTTP/1.1 200"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("session_ticket"), std::string::npos);
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos);
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(Srv, ShutdownUnderLoadExitsCleanly) {
+    auto [id, t] = server->registerPlayer("load@example.com", "secret1", "loader");
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> th;
+    for (int i = 0; i < 8; ++i)
+        th.emplace_back([&, i] {
+            while (!stop) {
+                if (i % 2) server->call("/v1/login", {{"email", "load@example.com"}, {"password", "secret1"}});
+                else server->raw("GET", "/healthz", "");
+            }
+        });
+    std::vector<std::unique_ptr<RawSocket>> idle;
+    for (int i = 0; i < 8; ++i) {
+        idle.push_back(std::make_unique<RawSocket>(server->port));
+        idle.back()->send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    int status = server->stop();
+    stop = true;
+    for (auto& x : th) x.join();
+    EXPECT_EQ(status, 0);
+}
+
+TEST_F(Srv, AccessLogHoldsNoSecrets) {
+    auto [id, t] = server->registerPlayer("log@example.com", "secret-pass", "logger");
+    server->call("/v1/account/info", json::object(), t);
+    server->raw("GET", "/healthz?ticket=" + t, "");
+    server->stop();
+    std::ifstream f(server->dir() / "access.log");
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("/v1/register"), std::string::npos);
+    EXPECT_EQ(all.find(t), std::string::npos);
+    EXPECT_EQ(all.find("secret-pass"), std::string::npos);
+    EXPECT_EQ(all.find("log@example.com"), std::string::npos);
+}
+
+TEST_F(Srv, KillNineLosesNoAcknowledgedWrite) {
+    std::vector<std::string> tickets;
+    for (int i = 0; i < 4; ++i)
+        tickets.push_back(server->registerPlayer("k" + std::to_string(i) + "@example.com", "secret1",
+                                                 "killer" + std::to_string(i)).second);
+    std::vector<std::atomic<int64_t>> acked(4);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 4; ++i)
+        writers.emplace_back([&, i] {
+            for (int64_t v = 1; !stop && v < 100000; ++v) {
+                auto r = server->call("/v1/statistics/update", {{"statistics", {{{"name", "K"}, {"value", v}}}}},
+                                      tickets[static_cast<std::size_t>(i)]);
+                if (r.status != 200) break;
+                acked[static_cast<std::size_t>(i)] = v;
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    server->kill9();
+    stop = true;
+    for (auto& w : writers) w.join();
+    server->start();
+    auto lb = server->call("/v1/leaderboard", {{"statistic", "K"}, {"max_results", 10}}, server->login("k0@example.com", "secret1"));
+    ASSERT_EQ(lb.j["entries"].size(), 4u) << lb.body;
+    for (int i = 0; i < 4; ++i) {
+        std::string v = server->queryOne("SELECT s.value FROM player_statistics s JOIN accounts a ON a.id = s.account_id "
+                                         "WHERE a.email_norm = 'k" + std::to_string(i) + "@example.com'");
+        EXPECT_GE(std::stoll(v), acked[static_cast<std::size_t>(i)].load()) << i;
+        EXPECT_GT(acked[static_cast<std::size_t>(i)].load(), 0);
+    }
+}
+
+TEST_F(Srv, ConcurrentRegistrationsOfOneAddress) {
+    std::atomic<int> ok{0}, taken{0};
+    std::vector<std::thread> th;
+    for (int i = 0; i < 6; ++i)
+        th.emplace_back([&, i] {
+            auto r = server->call("/v1/register", {{"email", "race@example.com"}, {"password", "secret1"},
+                                                   {"username", "racer" + std::to_string(i)}});
+            if (r.status == 200) ++ok;
+            else if (r.code() == 1006) ++taken;
+        });
+    for (auto& t : th) t.join();
+    EXPECT_EQ(ok.load(), 1);
+    EXPECT_EQ(taken.load(), 5);
+}
+
+TEST(ServerTls, InitThenServeOverTls) {
+    if (usePostgres()) GTEST_SKIP() << "TLS is tested once, on the SQLite build";
+    TempDir dir;
+    auto init = runCommand({serverBinary(), "init", "--dir", dir.path.string(), "--port", "0"});
+    ASSERT_EQ(init.exitCode, 0) << init.output;
+    EXPECT_NE(init.output.find("title id"), std::string::npos);
+    // Serve from that folder with the generated configuration.
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path.c_str()) != 0) _exit(126);
+        int out = open("out.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        std::string bin = serverBinary();
+        execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int port = 0;
+    for (int i = 0; i < 500 && !port; ++i) {
+        std::ifstream f(dir.path / "out.log");
+        std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        auto p = s.find("https://127.0.0.1:");
+        if (p != std::string::npos) port = std::atoi(s.c_str() + p + 18);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GT(port, 0);
+    auto get = [&](long maxTls, std::string& body) {
+        CURL* c = curl_easy_init();
+        std::string url = "https://127.0.0.1:" + std::to_string(port) + "/healthz";
+        std::string ca = (dir.path / "cert.pem").string();
+        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(c, CURLOPT_CAINFO, ca.c_str());
+        curl_easy_setopt(c, CURLOPT_SSLVERSION, maxTls);
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, +[](char* p, std::size_t s, std::size_t n, void* ud) {
+            static_cast<std::string*>(ud)->append(p, s * n);
+            return s * n;
+        });
+        curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+        CURLcode rc = curl_easy_perform(c);
+        curl_easy_cleanup(c);
+        return rc;
+    };
+    std::string body;
+    EXPECT_EQ(get(CURL_SSLVERSION_TLSv1_2, body), CURLE_OK);
+    EXPECT_NE(body.find("ok"), std::string::npos);
+    std::string old;
+    EXPECT_NE(get(static_cast<long>(CURL_SSLVERSION_TLSv1) | static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_1), old), CURLE_OK);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(ServerConfig, PlainHttpRefusedOffLoopback) {
+    TempDir dir;
+    std::ofstream(dir.path / "c.toml") << "[server]\nlisten = \"0.0.0.0\"\n[tls]\nenabled = false\n";
+    auto r = runCommand({serverBinary(), "--config", (dir.path / "c.toml").string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.output.find("loopback"), std::string::npos);
+}
+
+TEST(ServerConfig, EnvironmentOverridesTheFile) {
+    TempDir dir;
+    std::ofstream(dir.path / "c.toml") << "[server]\nlisten = \"127.0.0.1\"\n[tls]\nenabled = false\n";
+    auto r = runCommand({"env", "CORVALIS_DATABASE_BACKEND=oracle", serverBinary(), "--config",
+                         (dir.path / "c.toml").string(), "migrate"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.output.find("database.backend"), std::string::npos) << r.output;
+    auto weak = runCommand({"env", "CORVALIS_ACCOUNTS_ARGON2_MEMORY_KIB=4096", serverBinary(), "--config",
+                            (dir.path / "c.toml").string(), "migrate"});
+    EXPECT_EQ(weak.exitCode, 2);
+    EXPECT_NE(weak.output.find("OWASP"), std::string::npos) << weak.output;
+}
+
+// A minimal SMTP relay on loopback that records one message.
+class FakeSmtp {
+public:
+    FakeSmtp() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+        listen(fd_, 4);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FakeSmtp() {
+        shutdown(fd_, SHUT_RDWR);
+        close(fd_);
+        thread_.join();
+    }
+    int port = 0;
+    std::string transcript;
+
+private:
+    void serve() {
+        int c = accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        auto say = [&](const std::string& s) { (void)::send(c, s.data(), s.size(), MSG_NOSIGNAL); };
+        say("220 fake ESMTP\r\n");
+        std::string buf;
+        bool data = false;
+        char tmp[4096];
+        for (;;) {
+            ssize_t n = recv(c, tmp, sizeof tmp, 0);
+            if (n <= 0) break;
+            buf.append(tmp, static_cast<std::size_t>(n));
+            std::size_t eol;
+            while ((eol = buf.find("\r\n")) != std::string::npos) {
+                std::string line = buf.substr(0, eol);
+                buf.erase(0, eol + 2);
+                transcript += line + "\n";
+                if (data) {
+                    if (line == ".") { data = false; say("250 queued\r\n"); }
+                    continue;
+                }
+                if (line.rfind("EHLO", 0) == 0) say("250-fake\r\n250 8BITMIME\r\n");
+                else if (line.rfind("DATA", 0) == 0) { data = true; say("354 go on\r\n"); }
+                else if (line.rfind("QUIT", 0) == 0) { say("221 bye\r\n"); close(c); return; }
+                else say("250 ok\r\n");
+            }
+        }
+        close(c);
+    }
+    int fd_;
+    std::thread thread_;
+};
+
+TEST(ServerMail, RecoveryThroughSmtpRelay) {
+    if (usePostgres()) GTEST_SKIP() << "mail transport is the same for both stores";
+    FakeSmtp smtp;
+    Server s(std::map<std::string, std::string>{{"recovery.smtp_url", "\"smtp://127.0.0.1:" + std::to_string(smtp.port) + "\""},
+              {"recovery.from", "\"noreply@corvalis.test\""}});
+    s.start();
+    s.registerPlayer("mail@example.com", "secret1", "mailer");
+    auto r = s.call("/v1/account/recovery-email", {{"email", "mail@example.com"}, {"title_id", s.title}});
+    EXPECT_EQ(r.status, 200) << r.body;
+    s.stop();
+    EXPECT_NE(smtp.transcript.find("RCPT TO:<mail@example.com>"), std::string::npos) << smtp.transcript;
+    EXPECT_NE(smtp.transcript.find("MAIL FROM:<noreply@corvalis.test>"), std::string::npos);
+    EXPECT_NE(smtp.transcript.find("token="), std::string::npos);
+    EXPECT_FALSE(fs::exists(s.dir() / "outbox"));
+}
+
+class PgOutage : public Srv {};
+
+TEST_F(PgOutage, DatabaseGoingAwayAndComingBack) {
+    if (!usePostgres()) GTEST_SKIP() << "PostgreSQL only";
+    auto [id, t] = server->registerPlayer("out@example.com", "secret1", "outage");
+    auto& pg = PgCluster::instance();
+    pg.stop();
+    auto r = server->call("/v1/statistics/update", {{"statistics", {{{"name", "S"}, {"value", 1}}}}}, t);
+    EXPECT_EQ(r.code(), 1123) << r.body;
+    EXPECT_EQ(server->call("/v1/login", {{"email", "out@example.com"}, {"password", "secret1"}}).code(), 1123);
+    EXPECT_EQ(server->raw("GET", "/healthz", "").status, 503);
+    pg.resume();
+    HttpResult again;
+    for (int i = 0; i < 50; ++i) {
+        again = server->call("/v1/statistics/update", {{"statistics", {{{"name", "S"}, {"value", 2}}}}}, t);
+        if (again.status == 200) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(again.status, 200) << again.body;
+    EXPECT_EQ(server->raw("GET", "/healthz", "").status, 200);
+}
