@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class Mixer;
+
+// Where the mix goes. A device pulls periods from a Mixer it does not own (the mixer must
+// outlive it) and stamps each pull with its own steady clock, which position reads use too.
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+    // For the log: which backend and driver this is.
+    virtual std::string description() const = 0;
+    // Now, on the clock the device stamps its pulls with.
+    virtual std::int64_t nowNanos() const = 0;
+    // Frame time passed: devices driven by the frame loop pull exactly that much audio;
+    // devices with a clock of their own ignore it.
+    virtual void advance(double seconds) = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AudioTestSupport.h"
+#include "music/OggVorbisEncoder.h"
+#include "platform/audio/ClipLoader.h"
+#include "platform/audio/Mixer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using audio_test::LogCapture;
+using audio_test::sine;
+
+fs::path tempFile(const std::string& name) { return fs::path(::testing::TempDir()) / ("corvalis-audio-" + name); }
+
+void writeFile(const fs::path& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void putLe(std::vector<unsigned char>& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    }
+}
+
+// A WAV file of SAMPLES (interleaved, -1..1) in the given encoding.
+std::vector<unsigned char> wav(const std::vector<float>& samples, int channels, int rate, int bits, bool isFloat) {
+    std::vector<unsigned char> data;
+    for (float s : samples) {
+        if (isFloat) {
+            std::uint32_t raw = 0;
+            std::memcpy(&raw, &s, sizeof raw);
+            putLe(data, raw, 4);
+        } else if (bits == 8) {
+            data.push_back(static_cast<unsigned char>(std::lround(s * 127.0f) + 128));
+        } else {
+            const double full = std::ldexp(1.0, bits - 1);
+            const auto value = static_cast<std::int64_t>(std::llround(s * (full - 1)));
+            putLe(data, static_cast<std::uint32_t>(value), bits / 8);
+        }
+    }
+    std::vector<unsigned char> out{'R', 'I', 'F', 'F'};
+    putLe(out, static_cast<std::uint32_t>(36 + data.size()), 4);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    putLe(out, 16, 4);
+    putLe(out, isFloat ? 3 : 1, 2);
+    putLe(out, static_cast<std::uint32_t>(channels), 2);
+    putLe(out, static_cast<std::uint32_t>(rate), 4);
+    putLe(out, static_cast<std::uint32_t>(rate * channels * bits / 8), 4);
+    putLe(out, static_cast<std::uint32_t>(channels * bits / 8), 2);
+    putLe(out, static_cast<std::uint32_t>(bits), 2);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    putLe(out, static_cast<std::uint32_t>(data.size()), 4);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+std::vector<unsigned char> ogg(const std::vector<float>& interleaved, int channels, int rate) {
+    std::vector<unsigned char> bytes;
+    std::string error;
+    EXPECT_TRUE(corvalis_app::encodeOggVorbis(interleaved, channels, rate, 0.4f, bytes, error)) << error;
+    return bytes;
+}
+
+// Frequency of the left channel from its rising zero crossings (interpolated), skipping the ends.
+double measuredHertz(const std::vector<float>& interleaved) {
+    std::vector<double> crossings;
+    const std::size_t frames = interleaved.size() / 2;
+    for (std::size_t i = frames / 10; i + 1 < frames * 9 / 10; ++i) {
+        const float a = interleaved[2 * i];
+        const float b = interleaved[2 * i + 2];
+        if (a < 0 && b >= 0) {
+            crossings.push_back(static_cast<double>(i) + a / (a - b));
+        }
+    }
+    return (static_cast<double>(crossings.size()) - 1) * platform::kOutputRate / (crossings.back() - crossings.front());
+}
+
+TEST(ClipLoader, A44100HzClipPlaysAtItsPitchForItsLength) {
+    const auto path = tempFile("tone-44100.wav");
+    writeFile(path, wav(sine(441.0, 1.0, 44100), 1, 44100, 16, false));
+    const auto clip = platform::loadClip(path);
+    EXPECT_EQ(clip->sourceRate(), 44100);
+    EXPECT_NEAR(static_cast<double>(clip->frames()), 48000.0, 1.0);
+    EXPECT_NEAR(clip->lengthSeconds(), 1.0, 1.0 / 48000);
+
+    platform::Mixer mixer;
+    const auto voice = mixer.start(clip);
+    std::vector<float> out(2 * 48100);
+    mixer.render(out, platform::DeviceTiming{0, 0, false});
+    EXPECT_NEAR(measuredHertz(out), 441.0, 0.05);
+    EXPECT_FALSE(mixer.status(voice, 0).playing);
+    EXPECT_EQ(mixer.status(voice, 0).positionFrames, clip->frames());
+    EXPECT_EQ(out[2 * 48050], 0.0f) << "nothing plays past the end";
+}
+
+TEST(ClipLoader, WavEncodingsDecodeToTheSameSamples) {
+    struct Case {
+        const char* name;
+        int channels;
+        int bits;
+        bool isFloat;
+        int tolerance; // in 16-bit steps
+    };
+    const Case cases[] = {
+        {"8-bit mono", 1, 8, false, 256}, {"16-bit mono", 1, 16, false, 1},  {"24-bit stereo", 2, 24, false, 1},
+        {"32-bit stereo", 2, 32, false, 1}, {"float stereo", 2, 32, true, 1},
+    };
+    const std::vector<float> values{0.5f, -0.25f, 0.0f, 0.75f};
+    for (const auto& c : cases) {
+        const auto bytes = wav(values, c.channels, 48000, c.bits, c.isFloat);
+        const auto clip = platform::decodeClip(std::as_bytes(std::span(bytes)), c.name);
+        ASSERT_EQ(clip->frames(), static_cast<std::int64_t>(values.size()) / c.channels) << c.name;
+        const auto samples = clip->samples();
+        for (std::size_t frame = 0; frame < static_cast<std::size_t>(clip->frames()); ++frame) {
+            for (std::size_t channel = 0; channel < 2; ++channel) {
+                const float expected = values[c.channels == 1 ? frame : 2 * frame + channel];
+                EXPECT_NEAR(samples[2 * frame + channel], expected * 32768.0f, c.tolerance) << c.name << " frame " << frame;
+            }
+        }
+    }
+}
+
+TEST(ClipLoader, OggVorbisKeepsItsExactLength) {
+    std::vector<float> stereo;
+    for (float s : sine(1000.0, 2.0, 48000, 0.5f)) {
+        stereo.insert(stereo.end(), {s, -s});
+    }
+    const auto path = tempFile("tone.ogg");
+    writeFile(path, ogg(stereo, 2, 48000));
+    const auto clip = platform::loadClip(path);
+    ASSERT_EQ(clip->frames(), 96000);
+    double left = 0;
+    double correlation = 0;
+    const auto samples = clip->samples();
+    for (std::size_t i = 0; i < samples.size(); i += 2) {
+        left += static_cast<double>(samples[i]) * samples[i];
+        correlation += static_cast<double>(samples[i]) * samples[i + 1];
+    }
+    EXPECT_NEAR(std::sqrt(left / 96000) / 32768, 0.5 / std::sqrt(2.0), 0.02);
+    EXPECT_LT(correlation, 0) << "the channels stay apart";
+}
+
+TEST(ClipLoader, UndecodableFilesAreReportedWithTheirPathAndPlaySilent) {
+    std::vector<float> tone;
+    for (float s : sine(440.0, 1.0, 48000)) {
+        tone.insert(tone.end(), {s, s});
+    }
+    const auto good = ogg(tone, 2, 48000);
+    std::vector<unsigned char> garbage{'O', 'g', 'g', 'S'};
+    for (int i = 0; i < 4000; ++i) {
+        garbage.push_back(static_cast<unsigned char>(i * 7919 % 251));
+    }
+    const std::vector<unsigned char> headerOnly(good.begin(), good.begin() + 60);
+    std::vector<unsigned char> brokenWav = wav({0.5f}, 1, 48000, 16, false);
+    brokenWav.resize(36); // the data chunk is gone
+    const std::vector<unsigned char> notAudio{'h', 'e', 'l', 'l', 'o'};
+
+    const std::pair<const char*, std::vector<unsigned char>> cases[] = {
+        {"garbage.ogg", garbage}, {"header-only.ogg", headerOnly}, {"no-data.wav", brokenWav}, {"text.ogg", notAudio}};
+    for (const auto& [name, bytes] : cases) {
+        const auto path = tempFile(name);
+        writeFile(path, bytes);
+        LogCapture log;
+        const auto clip = platform::loadClip(path);
+        EXPECT_EQ(clip->frames(), 0) << name;
+        EXPECT_TRUE(log.contains(path.string())) << name;
+
+        platform::Mixer mixer;
+        const auto voice = mixer.start(clip);
+        std::vector<float> out(2 * 256, 1.0f);
+        mixer.render(out, platform::DeviceTiming{0, 0, false});
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float s) { return s == 0.0f; })) << name;
+        EXPECT_FALSE(mixer.status(voice, 0).playing) << name;
+    }
+
+    LogCapture log;
+    EXPECT_EQ(platform::loadClip(tempFile("does-not-exist.ogg"))->frames(), 0);
+    EXPECT_TRUE(log.contains("does-not-exist.ogg"));
+}
+
+TEST(ClipLoader, AStreamDamagedPartWayKeepsWhatDecodedBefore) {
+    // Noise, so the stream has many short pages rather than a few long ones.
+    std::vector<float> noise;
+    std::uint32_t state = 1;
+    for (int i = 0; i < 3 * 48000 * 2; ++i) {
+        state = state * 1664525u + 1013904223u;
+        noise.push_back(static_cast<float>(state >> 8) / 16777216.0f - 0.5f);
+    }
+    auto bytes = ogg(noise, 2, 48000);
+    const std::vector<unsigned char> truncated(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 200; ++i) {
+        bytes[i] ^= 0x5A;
+    }
+    for (const auto& [name, damaged] : {std::pair{"truncated", truncated}, std::pair{"scrambled", bytes}}) {
+        LogCapture log;
+        const auto clip = platform::decodeClip(std::as_bytes(std::span(damaged)), name);
+        EXPECT_GT(clip->frames(), 48000) << name;
+        EXPECT_LE(clip->frames(), 3 * 48000) << name;
+    }
+    LogCapture log;
+    platform::decodeClip(std::as_bytes(std::span(bytes)), "scrambled");
+    EXPECT_TRUE(log.contains("scrambled"));
+}
+
+} // namespace
