@@ -2,7 +2,7 @@
 
 #include "main/MainLine.h"
 #include "main/MarkerDistance.h"
-#include "main/TemplateSpawn.h"
+#include "platform/scene/Instantiate.h"
 #include "platform/core/World.h"
 #include "platform/scene3d/MeshRenderer.h"
 #include "platform/ui/Text.h"
@@ -51,7 +51,7 @@ void ChallengeTaper::onUpdate() {
 
 void ChallengeTaper::award(MainLine& line, const TapRating& rating) {
     if (rating.effect < PlayEffect.size()) {
-        spawnWithOwnRotation(world(), PlayEffect[rating.effect], transform().position());
+        platform::instantiateAt(world(), PlayEffect[rating.effect], transform().position());
     }
     line.ChallengeScore += rating.points;
     if (platform::Text* returnText = line.gUIObjects.ReturnText.get()) {

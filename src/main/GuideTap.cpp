@@ -2,7 +2,7 @@
 
 #include "main/MainLine.h"
 #include "main/MarkerDistance.h"
-#include "main/TemplateSpawn.h"
+#include "platform/scene/Instantiate.h"
 #include "platform/core/World.h"
 #include "platform/scene3d/MeshRenderer.h"
 
@@ -73,7 +73,7 @@ void GuideTap::tapLikeThePlayer(MainLine& line) {
 // The same tap turns the line through the line's own input; the guide only reacts to it.
 void GuideTap::flashOnNearbyTap(const MainLine& line) {
     if (horizontalDistance(transform().position(), line.transform().position()) < kTapReach && input().tapped()) {
-        spawnWithOwnRotation(world(), PlayEffect, transform().position());
+        platform::instantiateAt(world(), PlayEffect, transform().position());
         showRenderer(false);
         Done = true;
     }

@@ -296,7 +296,7 @@ void MainLine::dropTaper() {
     }
     platform::Vec3 at = transform().position();
     at.y -= 0.45f;
-    platform::instantiate(world(), templ, at, templateRotation(*templ));
+    platform::instantiateAt(world(), templ, at);
 }
 
 void MainLine::dropRoad(platform::GameObject& segment) {
@@ -309,16 +309,6 @@ void MainLine::dropRoad(platform::GameObject& segment) {
         const platform::Vec3 scale = pose.localScale();
         road->transform().setLocalScale({scale.x + size.x, size.y, scale.z + size.x});
     }
-}
-
-platform::Quat MainLine::templateRotation(const platform::Template& templ) {
-    const auto& object = templ.object();
-    const auto rotation = object.find("rotation");
-    if (rotation == object.end() || !rotation->is_array() || rotation->size() != 3) {
-        return platform::Quat::identity();
-    }
-    return platform::Quat::euler((*rotation)[0].get<float>(), (*rotation)[1].get<float>(),
-                                 (*rotation)[2].get<float>());
 }
 
 void MainLine::CreateLineBody() {

@@ -12,4 +12,19 @@ inline GameObject* instantiate(World& world, const TemplateRef& templ, Vec3 posi
     return templ ? SceneLoader::instantiate(world, *templ, position, rotation, parent) : nullptr;
 }
 
+// A copy at a world position that keeps the rotation written in the template file itself
+// (identity when it names none): effects and markers that were authored facing a way.
+inline GameObject* instantiateAt(World& world, const TemplateRef& templ, Vec3 position, GameObject* parent = nullptr) {
+    if (!templ) {
+        return nullptr;
+    }
+    // Templates are checked when loaded, so a rotation present is three numbers.
+    const auto rotation = templ->object().find("rotation");
+    const Quat own = rotation == templ->object().end()
+                         ? Quat::identity()
+                         : Quat::euler((*rotation)[0].get<float>(), (*rotation)[1].get<float>(),
+                                       (*rotation)[2].get<float>());
+    return SceneLoader::instantiate(world, *templ, position, own, parent);
+}
+
 } // namespace platform
