@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
+#include "TempFolder.h"
 #include "interfaces/LoadingPage.h"
 #include "platform/core/Asset.h"
 #include "platform/core/Log.h"
@@ -33,31 +33,21 @@ protected:
                                                             "Level1", "Level2", "Challenge"};
 
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::path(testing::TempDir()) / "corvalis-screens-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        std::filesystem::create_directories(folder_ / "assets" / "scenes");
+        std::filesystem::create_directories(folder_.path() / "assets" / "scenes");
         for (const auto& name : kScenes) {
-            std::ofstream(folder_ / "assets" / "scenes" / (name + ".json")) << R"({"objects": []})";
+            std::ofstream(folder_.path() / "assets" / "scenes" / (name + ".json")) << R"({"objects": []})";
         }
         savedRoots_ = platform::AssetPaths::roots();
         platform::AssetPaths::setRoots(
-            {folder_ / "assets", std::filesystem::path(CORVALIS_SOURCE_DIR) / "tests/interfaces/fixtures"});
+            {folder_.path() / "assets", std::filesystem::path(CORVALIS_SOURCE_DIR) / "tests/interfaces/fixtures"});
         platform::SceneManager::setBuildList(kScenes);
-        std::filesystem::create_directories(folder_ / "prefs");
-        platform::Preferences::install(std::make_unique<platform::PreferenceStore>(folder_ / "prefs"));
-        platform::Log::setStderrEnabled(false);
-        platform::Log::setListener(&ScreenTest::collect, this);
+        std::filesystem::create_directories(folder_.path() / "prefs");
+        platform::Preferences::install(std::make_unique<platform::PreferenceStore>(folder_.path() / "prefs"));
     }
 
     void TearDown() override {
-        platform::Log::setListener(nullptr, nullptr);
-        platform::Log::setStderrEnabled(true);
         platform::Preferences::install(nullptr);
         platform::AssetPaths::setRoots(savedRoots_);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
     platform::SceneManager& scenes() { return world.system<platform::SceneManager>(); }
@@ -118,25 +108,15 @@ protected:
         return made;
     }
 
-    bool logged(const std::string& text) const {
-        for (const auto& line : lines_) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    platform::World world;
+    bool logged(const std::string& text) const { return log_.contains(text); }
 
 private:
-    static void collect(std::string_view line, void* self) {
-        static_cast<ScreenTest*>(self)->lines_.emplace_back(line);
-    }
-
-    std::filesystem::path folder_;
+    LogCapture log_;
+    TempFolder folder_{"corvalis-screens"};
     std::vector<std::filesystem::path> savedRoots_;
-    std::vector<std::string> lines_;
+
+protected:
+    platform::World world;
 };
 
 } // namespace corvalis_test

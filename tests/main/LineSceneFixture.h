@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "TempFolder.h"
 #include "main/MainLine.h"
 #include "platform/core/Template.h"
 #include "platform/core/World.h"
@@ -25,19 +24,11 @@ protected:
     static constexpr double kFrame = 1.0 / 120;
 
     LineScene() {
-        std::string pattern = (std::filesystem::path(testing::TempDir()) / "corvalis-line-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "mkdtemp failed for " << pattern;
-        }
-        prefsFolder_ = pattern;
-        platform::Preferences::install(std::make_unique<platform::PreferenceStore>(prefsFolder_));
+        platform::Preferences::install(std::make_unique<platform::PreferenceStore>(prefsFolder_.path()));
         lineObject = &world.createObject("Line");
         line = &lineObject->addComponent<Tessaro::main::MainLine>();
     }
-    ~LineScene() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(prefsFolder_, ignored);
-    }
+    ~LineScene() override { platform::Preferences::install(nullptr); }
 
     void step(int frames = 1, double frameTime = kFrame) {
         for (int i = 0; i < frames; ++i) {
@@ -65,12 +56,13 @@ protected:
         return count;
     }
 
+private:
+    TempFolder prefsFolder_{"corvalis-line"}; // outlives the world, which may still save
+
+protected:
     platform::World world;
     platform::GameObject* lineObject = nullptr;
     Tessaro::main::MainLine* line = nullptr;
-
-private:
-    std::filesystem::path prefsFolder_;
 };
 
 } // namespace corvalis_test

@@ -131,9 +131,9 @@ TEST_F(RunEnd, PercentageFollowsTheMusicAndIsLoggedOncePerNewValue) {
     frame();
     EXPECT_EQ(line->Percentage, 51);
     EXPECT_EQ(line->LastReturnPercentage, 51);
-    EXPECT_EQ(std::count(logLines.begin(), logLines.end(), "Completed : 51%"), 1);
+    EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), "Completed : 51%"), 1);
     frames(3);
-    EXPECT_EQ(std::count(logLines.begin(), logLines.end(), "Completed : 51%"), 1);
+    EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), "Completed : 51%"), 1);
 
     line->Percentage = 100;  // the ending's doing
     frame();

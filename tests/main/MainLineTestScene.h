@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
+#include "TempFolder.h"
 #include "main/MainLine.h"
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/AudioSource.h"
@@ -63,9 +65,9 @@ inline platform::InputFrame key(platform::Key pressed) {
 // The preference store lives in a fresh folder per test; log lines are collected.
 class LineScene : public testing::Test {
 protected:
-    std::filesystem::path folder;
+    corvalis_test::TempFolder folder{"corvalis-line"};
+    corvalis_test::LogCapture log;
     platform::World world;
-    std::vector<std::string> logLines;
 
     platform::GameObject* lineObject = nullptr;
     MainLine* line = nullptr;
@@ -76,25 +78,14 @@ protected:
     platform::Camera* camera = nullptr;
 
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("corvalis-line-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder);
-        platform::Preferences::install(std::make_unique<platform::PreferenceStore>(folder));
-        platform::Log::setListener(&LineScene::collect, this);
+        platform::Preferences::install(std::make_unique<platform::PreferenceStore>(folder.path()));
     }
 
-    void TearDown() override {
-        platform::Log::setListener(nullptr, nullptr);
-        platform::Preferences::install(nullptr);
-        std::filesystem::remove_all(folder);
-    }
+    void TearDown() override { platform::Preferences::install(nullptr); }
 
-    static void collect(std::string_view text, void* self) {
-        static_cast<LineScene*>(self)->logLines.emplace_back(text);
-    }
-
+    // A log line written exactly so.
     bool logged(const std::string& text) const {
-        return std::find(logLines.begin(), logLines.end(), text) != logLines.end();
+        return std::find(log.lines().begin(), log.lines().end(), text) != log.lines().end();
     }
 
     platform::PreferenceStore& prefs() { return platform::Preferences::store(); }

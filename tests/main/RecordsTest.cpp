@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "TempFolder.h"
 #include "main/PlayerRecords.h"
 #include "platform/credentials/MemoryCredentialStore.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -14,16 +15,12 @@ namespace {
 
 class Records : public testing::Test {
 protected:
-    std::filesystem::path folder;
+    corvalis_test::TempFolder folder{"corvalis-records"};
     std::unique_ptr<platform::PreferenceStore> store;
     platform::MemoryCredentialStore* credentials = nullptr;
 
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() /
-                 ("corvalis-records-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        store = std::make_unique<platform::PreferenceStore>(folder);
+        store = std::make_unique<platform::PreferenceStore>(folder.path());
         auto memory = std::make_unique<platform::MemoryCredentialStore>();
         credentials = memory.get();
         PlayerRecords::installCredentials(std::move(memory));
@@ -31,11 +28,10 @@ protected:
     void TearDown() override {
         PlayerRecords::installCredentials(nullptr);
         store.reset();
-        std::filesystem::remove_all(folder);
     }
 
     // What a later launch reads back from disk.
-    platform::PreferenceStore reopened() const { return platform::PreferenceStore(folder); }
+    platform::PreferenceStore reopened() const { return platform::PreferenceStore(folder.path()); }
 };
 
 TEST_F(Records, FirstStartReadsEveryDefault) {

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "menu/DisplayLanguage.h"
 #include "menu/ObjectLanguage.h"
 #include "menu/TextLanguage.h"
@@ -26,16 +25,9 @@ std::vector<std::string> texts(const std::string& stem) {
 class LocalisationTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::path(testing::TempDir()) / "corvalis-lang-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        platform::Preferences::install(std::make_unique<platform::PreferenceStore>(folder_));
+        platform::Preferences::install(std::make_unique<platform::PreferenceStore>(folder_.path()));
     }
-    void TearDown() override {
-        platform::Preferences::install(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    void TearDown() override { platform::Preferences::install(nullptr); }
 
     static void setLanguage(int id) { platform::Preferences::store().setInt("Language", id); }
 
@@ -55,7 +47,7 @@ protected:
     platform::World world;
 
 private:
-    std::filesystem::path folder_;
+    corvalis_test::TempFolder folder_{"corvalis-lang"};
 };
 
 TEST_F(LocalisationTest, LabelsShowTheirKeyInTheStoredLanguageAndFollowItEveryFrame) {

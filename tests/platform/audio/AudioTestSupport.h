@@ -10,7 +10,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioFormat.h"
-#include "platform/core/Log.h"
+#include "LogCapture.h"
 
 namespace audio_test {
 
@@ -45,33 +45,6 @@ inline std::vector<float> sine(double hertz, double seconds, int rate, float amp
     return samples;
 }
 
-// Collects log lines while alive and keeps them off stderr.
-class LogCapture {
-public:
-    LogCapture() {
-        platform::Log::setStderrEnabled(false);
-        platform::Log::setListener(&LogCapture::record, this);
-    }
-    ~LogCapture() {
-        platform::Log::setListener(nullptr, nullptr);
-        platform::Log::setStderrEnabled(true);
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    const std::vector<std::string>& lines() const { return lines_; }
-    bool contains(std::string_view text) const {
-        for (const auto& line : lines_) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    static void record(std::string_view line, void* self) { static_cast<LogCapture*>(self)->lines_.emplace_back(line); }
-    std::vector<std::string> lines_;
-};
+using corvalis_test::LogCapture;
 
 } // namespace audio_test

@@ -66,7 +66,7 @@ TEST_P(CredentialStoreContract, WritesReadsReplacesAndRemoves) {
     }
     EXPECT_TRUE(store_->remove(password));
     EXPECT_EQ(store_->read(password), std::nullopt);
-    EXPECT_FALSE(log.anyContains("hunter2"));
+    EXPECT_FALSE(log.contains("hunter2"));
 }
 
 TEST_P(CredentialStoreContract, KeysDoNotShareSecrets) {

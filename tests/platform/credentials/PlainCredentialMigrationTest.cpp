@@ -54,8 +54,8 @@ TEST(PlainCredentialMigration, KeepsThePlainValueWhenProtectedStorageRefusesIt) 
 
     EXPECT_EQ(migratePlainCredential(prefs, credentials, "GAS_PASSWORD"), MigrationResult::Failed);
     EXPECT_EQ(PreferenceStore(folder.path()).getText("GAS_PASSWORD"), "hunter2");
-    EXPECT_TRUE(log.anyContains("GAS_PASSWORD"));
-    EXPECT_FALSE(log.anyContains("hunter2"));
+    EXPECT_TRUE(log.contains("GAS_PASSWORD"));
+    EXPECT_FALSE(log.contains("hunter2"));
 }
 
 } // namespace

@@ -201,9 +201,9 @@ TEST(PreferenceStore, DamagedFileIsSetAsideLoggedAndReplacedByDefaults) {
         EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"prefs.json.damaged-1"});
         EXPECT_EQ(readBytes(folder / "prefs.json.damaged-1"), c.bytes);
         ASSERT_EQ(log.lines().size(), 1u);
-        EXPECT_TRUE(log.anyContains("damaged"));
-        EXPECT_TRUE(log.anyContains("set aside as prefs.json.damaged-1"));
-        EXPECT_FALSE(log.anyContains("hunter2")) << log.lines()[0];
+        EXPECT_TRUE(log.contains("damaged"));
+        EXPECT_TRUE(log.contains("set aside as prefs.json.damaged-1"));
+        EXPECT_FALSE(log.contains("hunter2")) << log.lines()[0];
 
         store.setInt("Language", 1);
         EXPECT_EQ(PreferenceStore(folder.path()).getInt("Language"), 1);
@@ -218,7 +218,7 @@ TEST(PreferenceStore, EarlierSetAsideFilesAreNeverOverwritten) {
     PreferenceStore store(folder.path());
     EXPECT_EQ(readBytes(folder / "prefs.json.damaged-1"), "first");
     EXPECT_EQ(readBytes(folder / "prefs.json.damaged-2"), "second");
-    EXPECT_TRUE(log.anyContains("set aside as prefs.json.damaged-2"));
+    EXPECT_TRUE(log.contains("set aside as prefs.json.damaged-2"));
 }
 
 TEST(PreferenceStore, UnreadableFileIsSetAside) {
@@ -228,7 +228,7 @@ TEST(PreferenceStore, UnreadableFileIsSetAside) {
     PreferenceStore store(folder.path());
     EXPECT_TRUE(store.entries().empty());
     EXPECT_TRUE(std::filesystem::is_directory(folder / "prefs.json.damaged-1"));
-    EXPECT_TRUE(log.anyContains("cannot read"));
+    EXPECT_TRUE(log.contains("cannot read"));
 
     store.setInt("Line", 3);
     EXPECT_EQ(PreferenceStore(folder.path()).getInt("Line"), 3);
@@ -262,7 +262,7 @@ TEST(PreferenceStore, FailedSaveKeepsTheOldFileAndTheChanges) {
         FileSizeLimit limit(64 * 1024);
         EXPECT_FALSE(store.flush());
     }
-    EXPECT_TRUE(log.anyContains("could not save"));
+    EXPECT_TRUE(log.contains("could not save"));
     EXPECT_EQ(readBytes(store.filePath()), before);
     EXPECT_EQ(filesIn(folder.path()), std::vector<std::string>{"prefs.json"}); // no temporary left
     EXPECT_EQ(PreferenceStore(folder.path()).getInt("LevelPercentage"), 70);
@@ -288,7 +288,7 @@ TEST(PreferenceStore, ValuesJsonCannotHoldNeverDamageTheFile) {
     PreferenceStore reopened(folder.path());
     EXPECT_EQ(reopened.getFloat("MusicDelay"), 0.25f);
     EXPECT_EQ(reopened.getText("AccountDisplayName"), "bad \xEF\xBF\xBD\xEF\xBF\xBD utf-8");
-    EXPECT_FALSE(log.anyContains("damaged"));
+    EXPECT_FALSE(log.contains("damaged"));
 }
 
 } // namespace
