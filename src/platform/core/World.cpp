@@ -96,15 +96,22 @@ void World::keepAcrossScenes(GameObject& object) {
     root->keepAcrossScenes_ = true;
 }
 
-void World::discard(GameObject& root) {
-    std::vector<GameObject*> doomed;
+void World::collectSubtree(GameObject& root, std::vector<GameObject*>& out) {
     std::vector<GameObject*> stack{&root};
     while (!stack.empty()) {
         GameObject* object = stack.back();
         stack.pop_back();
+        out.push_back(object);
+        const auto& children = object->transform().children();
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+}
+
+void World::discard(GameObject& root) {
+    std::vector<GameObject*> doomed;
+    collectSubtree(root, doomed);
+    for (GameObject* object : doomed) {
         object->destroyRequested_ = true;
-        doomed.push_back(object);
-        stack.insert(stack.end(), object->transform().children().begin(), object->transform().children().end());
     }
     if (GameObject* parent = root.transform().parent()) {
         parent->transform().removeChild(&root);
@@ -116,7 +123,9 @@ void World::discard(GameObject& root) {
     }
 }
 
-GameObject* World::findObject(std::string_view name) const {
+// Active objects, depth first in child order, until VISIT returns true.
+template <class Visit>
+void World::visitActive(Visit visit) const {
     std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
     while (!stack.empty()) {
         GameObject* object = stack.back();
@@ -124,30 +133,31 @@ GameObject* World::findObject(std::string_view name) const {
         if (!object->activeInHierarchy() || object->destroyRequested()) {
             continue;
         }
-        if (object->name() == name) {
-            return object;
+        if (visit(*object)) {
+            return;
         }
         const auto& children = object->transform().children();
         stack.insert(stack.end(), children.rbegin(), children.rend());
     }
-    return nullptr;
+}
+
+GameObject* World::findObject(std::string_view name) const {
+    GameObject* found = nullptr;
+    visitActive([&](GameObject& object) {
+        found = object.name() == name ? &object : nullptr;
+        return found != nullptr;
+    });
+    return found;
 }
 
 std::vector<GameObject*> World::findObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> found;
-    std::vector<GameObject*> stack(roots_.rbegin(), roots_.rend());
-    while (!stack.empty()) {
-        GameObject* object = stack.back();
-        stack.pop_back();
-        if (!object->activeInHierarchy() || object->destroyRequested()) {
-            continue;
+    visitActive([&](GameObject& object) {
+        if (object.tag() == tag) {
+            found.push_back(&object);
         }
-        if (object->tag() == tag) {
-            found.push_back(object);
-        }
-        const auto& children = object->transform().children();
-        stack.insert(stack.end(), children.rbegin(), children.rend());
-    }
+        return false;
+    });
     return found;
 }
 
@@ -192,14 +202,9 @@ const std::vector<Component*>& World::bucket(std::uint32_t typeId) const {
 
 void World::runCreation(const std::vector<GameObject*>& objects) {
     // Creation calls of a whole file run only after every object in it exists.
-    std::vector<GameObject*> stack(objects.rbegin(), objects.rend());
     std::vector<GameObject*> order;
-    while (!stack.empty()) {
-        GameObject* object = stack.back();
-        stack.pop_back();
-        order.push_back(object);
-        const auto& children = object->transform().children();
-        stack.insert(stack.end(), children.rbegin(), children.rend());
+    for (GameObject* object : objects) {
+        collectSubtree(*object, order);
     }
     std::vector<Ref<GameObject>> refs(order.begin(), order.end());
     for (auto& ref : refs) {
@@ -505,13 +510,7 @@ void World::applyDestruction() {
         // Hooks first, while everything still resolves.
         std::vector<GameObject*> doomed;
         for (GameObject* root : doomedRoots) {
-            std::vector<GameObject*> stack{root};
-            while (!stack.empty()) {
-                GameObject* object = stack.back();
-                stack.pop_back();
-                doomed.push_back(object);
-                stack.insert(stack.end(), object->transform().children().begin(), object->transform().children().end());
-            }
+            collectSubtree(*root, doomed);
         }
         for (GameObject* object : doomed) {
             routines_.stopOwnedByObject(object->handle());

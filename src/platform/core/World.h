@@ -112,6 +112,10 @@ private:
         double at = 0;
     };
 
+    // ROOT and everything below it, depth first in child order.
+    static void collectSubtree(GameObject& root, std::vector<GameObject*>& out);
+    template <class Visit>
+    void visitActive(Visit visit) const;
     void wake(Component& component);
     void enableLive(Component& component);
     void addToTickLists(Component& component);
