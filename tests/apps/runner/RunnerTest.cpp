@@ -5,9 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "HeadlessRunner.h"
+#include "TempFolder.h"
 #include "InputScript.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -21,6 +20,9 @@ public:
     int Every = 10;
     int Taps = 0;
     int Frames = 0;
+    int Clicks = 0;
+
+    void Click() { ++Clicks; }
 
     void onUpdate() override {
         ++Frames;
@@ -33,7 +35,11 @@ public:
         }
     }
     static void describe(platform::Describer<Counter>& d) {
-        d.field("Every", &Counter::Every).field("Taps", &Counter::Taps).field("Frames", &Counter::Frames);
+        d.field("Every", &Counter::Every)
+            .field("Taps", &Counter::Taps)
+            .field("Frames", &Counter::Frames)
+            .field("Clicks", &Counter::Clicks)
+            .method("Click", &Counter::Click);
     }
 };
 
@@ -82,9 +88,8 @@ TEST(InputScriptTest, BadLinesNameTheLine) {
 }
 
 TEST(RunnerTest, TwoRunsWithTheSameInputAreIdentical) {
-    auto dir = std::filesystem::temp_directory_path() / ("corvalis-runner-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    corvalis_test::TempFolder folder("corvalis-runner");
+    const auto& dir = folder.path();
     {
         std::ofstream input(dir / "input.txt");
         input << "10 tap\n0.5s space\n100 press\n110 release\n";
@@ -115,7 +120,23 @@ TEST(RunnerTest, TwoRunsWithTheSameInputAreIdentical) {
     EXPECT_EQ(summary["components"]["RunnerTestCounter"][0]["fields"]["Taps"], 3);
     EXPECT_EQ(summary["preferences"]["RunnerTaps"]["value"], 3);
     EXPECT_EQ(summary["preferences"]["RunnerTaps"]["type"], "int");
-    std::filesystem::remove_all(dir);
+}
+
+TEST(RunnerTest, ATapOnAButtonClicksIt) {
+    corvalis_test::TempFolder folder("corvalis-runner");
+    std::ofstream(folder / "input.txt") << "5 tap 640 360\n6 tap 20 20\n7 tap 735 405\n";
+    corvalis_app::RunOptions options;
+    options.scene = std::string(RUNNER_FIXTURES) + "/Button.json";
+    options.frames = 10;
+    options.inputFile = (folder / "input.txt").string();
+    options.prefsDir = (folder / "prefs").string();
+    options.summaryFile = (folder / "summary.json").string();
+    options.summaryOf = {"RunnerTestCounter"};
+    ASSERT_EQ(corvalis_app::runHeadless(options), 0);
+    auto summary = nlohmann::json::parse(readFile(folder / "summary.json"));
+    // The centre and the button's inner corner click; the far corner of the screen does not.
+    EXPECT_EQ(summary["components"]["RunnerTestCounter"][0]["fields"]["Clicks"], 2);
+    EXPECT_EQ(summary["components"]["RunnerTestCounter"][0]["fields"]["Taps"], 3);
 }
 
 TEST(RunnerTest, ArgumentsAreChecked) {
