@@ -7,6 +7,8 @@
 
 #include "AssetRoots.h"
 #include "InputScript.h"
+#include "main/GuideTap.h"
+#include "main/MainLine.h"
 #include "platform/core/ComponentType.h"
 #include "platform/core/FieldContext.h"
 #include "platform/core/Log.h"
@@ -63,6 +65,15 @@ bool parseNumber(const std::string& text, double& out) {
         return used == text.size() && std::isfinite(out);
     } catch (...) {
         return false;
+    }
+}
+
+// Autoplay taps whenever the line takes a start tap: at the start, and again after a revival.
+void giveStartTap(const platform::World& world, platform::InputFrame& input) {
+    const auto* line = world.findComponent<Tessaro::main::MainLine>();
+    if (line && line->EnabledStart && !line->start) {
+        input.pointerPressed = true;
+        input.pointerReleased = true;
     }
 }
 
@@ -160,6 +171,8 @@ bool parseRunArguments(const std::vector<std::string>& args, RunOptions& options
                 return false;
             }
             options.summaryOf.push_back(text);
+        } else if (arg == "--autoplay") {
+            options.autoplay = true;
         } else if (!arg.empty() && arg[0] == '-') {
             error = "unknown option " + arg;
             return false;
@@ -175,6 +188,35 @@ bool parseRunArguments(const std::vector<std::string>& args, RunOptions& options
         return false;
     }
     return true;
+}
+
+std::vector<platform::LoadIssue> loadForRun(platform::World& world, const RunOptions& options) {
+    world.setFixedStep(1.0 / 120.0);
+    auto& scenes = world.system<platform::SceneManager>();
+    if (options.autoplay) {
+        // The guides' set-up reads the switch, so it is thrown before any creation call.
+        scenes.beforeCreation = [&world](const std::vector<platform::GameObject*>&) {
+            Tessaro::main::GuideTap::MakeAllAutomatic(world);
+        };
+    }
+    return looksLikeFile(options.scene)
+               ? scenes.loadSceneFileNow(options.scene, std::filesystem::path(options.scene).stem().string())
+               : scenes.loadSceneNow(options.scene);
+}
+
+std::uint64_t playFrames(platform::World& world, const RunOptions& options, InputScript& script) {
+    const double step = 1.0 / options.fps;
+    const std::uint64_t frames =
+        options.frames ? *options.frames
+                       : static_cast<std::uint64_t>(std::llround(options.seconds.value_or(10.0) * options.fps));
+    for (std::uint64_t frame = 1; frame <= frames; ++frame) {
+        platform::InputFrame input = script.frameInput(frame, static_cast<double>(frame) * step, step);
+        if (options.autoplay) {
+            giveStartTap(world, input);
+        }
+        world.step(step, input);
+    }
+    return frames;
 }
 
 int runHeadless(const RunOptions& options) {
@@ -196,21 +238,10 @@ int runHeadless(const RunOptions& options) {
     int exitCode = 0;
     {
         platform::World world;
-        world.setFixedStep(1.0 / 120.0);
-        auto& scenes = world.system<platform::SceneManager>();
-        auto issues = looksLikeFile(options.scene)
-                          ? scenes.loadSceneFileNow(options.scene, std::filesystem::path(options.scene).stem().string())
-                          : scenes.loadSceneNow(options.scene);
-        if (!issues.empty()) {
+        if (!loadForRun(world, options).empty()) {
             exitCode = 1;
         } else {
-            const double step = 1.0 / options.fps;
-            const std::uint64_t frames =
-                options.frames ? *options.frames
-                               : static_cast<std::uint64_t>(std::llround(options.seconds.value_or(10.0) * options.fps));
-            for (std::uint64_t frame = 1; frame <= frames; ++frame) {
-                world.step(step, script.frameInput(frame, static_cast<double>(frame) * step, step));
-            }
+            const std::uint64_t frames = playFrames(world, options, script);
             platform::Preferences::store().flush();
             std::vector<std::string> types = options.summaryOf;
             if (types.empty() && platform::ComponentRegistry::instance().find("MainLine")) {

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/scene/LoadIssue.h"
+
 namespace platform {
 class World;
 }
@@ -24,12 +26,23 @@ struct RunOptions {
     std::string logFile;
     std::string summaryFile;
     std::vector<std::string> summaryOf; // component types whose fields the summary lists
+    bool autoplay = false;              // tap guides turn the line; the start tap is given
 };
 
 // Runs a scene on the deterministic clock with scripted input and writes the log and a JSON
 // summary. Returns the process exit code: 0 on a completed run, 1 when the scene or the input
 // script could not be used (reported on standard error).
 int runHeadless(const RunOptions& options);
+
+class InputScript;
+
+// Loads the run's scene into WORLD on the deterministic clock, with the autoplay switch thrown
+// before the creation calls when asked. Returns the problems (logged) when it did not load.
+std::vector<platform::LoadIssue> loadForRun(platform::World& world, const RunOptions& options);
+
+// Steps WORLD through the run's frames with the script's input (and the autoplay start taps);
+// returns the number of frames played.
+std::uint64_t playFrames(platform::World& world, const RunOptions& options, InputScript& script);
 
 // The summary of WORLD: every reflected field of the components of the types asked for, and
 // every preference key with its type and value.

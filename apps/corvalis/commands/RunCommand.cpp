@@ -12,7 +12,7 @@ int run(const std::vector<std::string>& args) {
     if (!parseRunArguments(args, options, error)) {
         std::fprintf(stderr,
                      "corvalis run: %s\nusage: corvalis run SCENE [--frames N] [--seconds S] [--fps F] "
-                     "[--input FILE] [--prefs DIR] [--log FILE] [--summary FILE] [--summary-of TYPE]...\n",
+                     "[--input FILE] [--prefs DIR] [--log FILE] [--summary FILE] [--summary-of TYPE]... [--autoplay]\n",
                      error.c_str());
         return 2;
     }
@@ -21,7 +21,8 @@ int run(const std::vector<std::string>& args) {
 
 const CommandRegistration registration{
     "run", "run SCENE [--frames N] [--seconds S] [--fps F] [--input FILE] [--prefs DIR] [--log FILE] "
-           "[--summary FILE] [--summary-of TYPE]   play a scene headless on the deterministic clock",
+           "[--summary FILE] [--summary-of TYPE] [--autoplay]   play a scene headless on the deterministic clock "
+           "(--autoplay: the tap guides play and the start tap is given)",
     &run};
 
 } // namespace

@@ -94,6 +94,9 @@ std::vector<LoadIssue> SceneManager::switchTo(const nlohmann::json& scene, const
     }
     world_.unloadSceneObjects(built.roots);
     activeName_ = name;
+    if (beforeCreation) {
+        beforeCreation(built.roots);
+    }
     SceneLoader::activateScene(world_, scene, built);
     return {};
 }

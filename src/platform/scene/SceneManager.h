@@ -12,6 +12,7 @@
 
 namespace platform {
 
+class GameObject;
 class World;
 
 // A scene change asked for in the background. Progress runs from 0 to 0.9 while the file
@@ -61,6 +62,10 @@ public:
     // Switches now: for the runner's first scene and for tests. Returns the problems.
     std::vector<LoadIssue> loadSceneNow(const std::string& name);
     std::vector<LoadIssue> loadSceneFileNow(const std::string& path, const std::string& name);
+
+    // Runs on every scene change once the new scene's objects exist, before any of their
+    // creation calls: for tools that rewrite level data (the runner's autoplay).
+    std::function<void(const std::vector<GameObject*>& roots)> beforeCreation;
 
     const std::string& activeSceneName() const { return activeName_; }
     int activeBuildIndex() const { return buildIndexOf(activeName_); }

@@ -1,0 +1,180 @@
+// `corvalis play`: the game in a window, on the real-time clock with the sound card.
+#include <cstdio>
+#include <filesystem>
+
+#include "AssetRoots.h"
+#include "Command.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/core/Log.h"
+#include "platform/core/World.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/prefs/UserDataFolder.h"
+#include "platform/present/Display.h"
+#include "platform/present/RenderBridge.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/ui/UiSystem.h"
+
+namespace corvalis_app {
+namespace {
+
+constexpr const char* kUsage = "play [SCENE] [--prefs DIR] [--frames N]";
+
+struct PlayOptions {
+    std::string scene = "Demo";  // a scene name from the build list, or a path to a .json file
+    std::string prefsDir;              // default: the player's data folder
+    std::optional<std::uint64_t> frames;  // close after this many (smoke tests)
+};
+
+bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& options, std::string& error) {
+    bool sceneGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--prefs" || arg == "--frames") {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return false;
+            }
+            const std::string& value = args[++i];
+            if (arg == "--prefs") {
+                options.prefsDir = value;
+                continue;
+            }
+            try {
+                std::size_t used = 0;
+                const unsigned long long frames = std::stoull(value, &used);
+                if (used != value.size() || value[0] == '-') {
+                    throw std::invalid_argument(value);
+                }
+                options.frames = frames;
+            } catch (...) {
+                error = "--frames needs a whole number";
+                return false;
+            }
+        } else if (!arg.empty() && arg[0] == '-') {
+            error = "unknown option " + arg;
+            return false;
+        } else if (sceneGiven) {
+            error = "more than one scene given";
+            return false;
+        } else {
+            options.scene = arg;
+            sceneGiven = true;
+        }
+    }
+    return true;
+}
+
+// The window's input in the terms of the engine: the pointer in screen units, which the
+// UiSystem is told are the window's drawable pixels. Typed text goes straight to the
+// focused text field; Return ends its edit through the UI.
+platform::InputFrame inputFrom(const platform::WindowInput& in, platform::UiSystem& ui) {
+    platform::InputFrame frame;
+    frame.pointerHeld = in.pointerHeld;
+    frame.pointerPressed = in.pointerPressed;
+    frame.pointerReleased = in.pointerReleased;
+    frame.pointerX = in.pointerX;
+    frame.pointerY = in.pointerY;
+    frame.pointerHasPosition = true;
+    if (in.spacePressed) {
+        frame.pressKey(platform::Key::Space);
+    }
+    if (in.escapePressed) {
+        frame.pressKey(platform::Key::Escape);
+    }
+    if (in.leftAltPressed) {
+        frame.pressKey(platform::Key::LeftAlt);
+    }
+    if (in.rightAltPressed) {
+        frame.pressKey(platform::Key::RightAlt);
+    }
+    if (in.enterPressed) {
+        frame.pressKey(platform::Key::Return);
+    }
+    if (platform::InputField* field = ui.focusedInput()) {
+        if (!in.text.empty()) {
+            field->insertText(in.text);
+        }
+        for (int i = 0; i < in.backspaces; ++i) {
+            field->deleteLastCharacter();
+        }
+    }
+    return frame;
+}
+
+int runWindow(const PlayOptions& options, platform::present::Display& display) {
+    platform::Window& window = *display.window;
+    platform::gfx::Renderer& renderer = *display.renderer;
+    platform::World world;
+    world.setFixedStep(1.0 / 120.0);
+    auto& bridge = world.system<platform::present::RenderBridge>();
+    const platform::PixelSize size = window.drawableSize();
+    bridge.attach(renderer, {static_cast<float>(size.width), static_cast<float>(size.height)});
+    auto& ui = world.system<platform::UiSystem>();
+    auto& scenes = world.system<platform::SceneManager>();
+    const bool isFile = options.scene.find('/') != std::string::npos ||
+                        std::filesystem::path(options.scene).extension() == ".json";
+    const auto issues = isFile ? scenes.loadSceneFileNow(options.scene, std::filesystem::path(options.scene).stem().string())
+                               : scenes.loadSceneNow(options.scene);
+    if (!issues.empty()) {
+        std::fprintf(stderr, "corvalis play: the scene '%s' did not load:\n%s", options.scene.c_str(),
+                     platform::describeIssues(issues).c_str());
+        bridge.detach();
+        return 1;
+    }
+    platform::RealTimeClock clock;
+    bool typing = false;
+    for (std::uint64_t frame = 1; !options.frames || frame <= *options.frames; ++frame) {
+        const platform::WindowInput in = window.pollInput();
+        if (in.closeRequested) {
+            break;
+        }
+        const platform::PixelSize drawable = window.drawableSize();
+        const platform::Vec2 screen{static_cast<float>(drawable.width), static_cast<float>(drawable.height)};
+        ui.setScreenSize(screen);
+        bridge.setOutputSize(screen);
+        world.step(clock.nextFrameDelta(), inputFrom(in, ui));
+        renderer.render(bridge.frame());
+        // On-screen keyboards open while a text field has the focus.
+        if (const bool wantsText = ui.focusedInput() != nullptr; wantsText != typing) {
+            typing = wantsText;
+            typing ? window.beginTextInput() : window.endTextInput();
+        }
+    }
+    platform::Preferences::store().flush();
+    bridge.detach();
+    return 0;
+}
+
+int play(const std::vector<std::string>& args) {
+    PlayOptions options;
+    std::string error;
+    if (!parsePlayArguments(args, options, error)) {
+        std::fprintf(stderr, "corvalis play: %s\nusage: corvalis %s\n", error.c_str(), kUsage);
+        return 2;
+    }
+    setUpAssetRoots();
+    const std::filesystem::path prefsFolder =
+        options.prefsDir.empty() ? platform::userDataFolder() : std::filesystem::path(options.prefsDir);
+    platform::Preferences::install(std::make_unique<platform::PreferenceStore>(prefsFolder));
+    platform::AudioSystem::setOutput(platform::AudioEngine::Output::System);
+
+    platform::WindowOptions windowOptions;
+    windowOptions.resizable = true;
+    windowOptions.vsync = true;
+    auto display = platform::present::Display::open(windowOptions, error);
+    if (!display) {
+        std::fprintf(stderr, "corvalis play: no window: %s\n", error.c_str());
+        return 1;
+    }
+    if (display->window->isOffscreen()) {
+        platform::Log::write("play: no display, drawing offscreen (nothing will be seen)");
+    }
+    return runWindow(options, *display);
+}
+
+const CommandRegistration registration{
+    "play", std::string(kUsage) + "   play a scene (default Demo) in a window with sound", &play};
+
+} // namespace
+} // namespace corvalis_app

@@ -1,0 +1,157 @@
+#include "LevelInterface.h"
+
+#include <array>
+#include <string>
+
+#include "SceneJson.h"
+
+namespace levelgen {
+namespace {
+
+using scene::component;
+using scene::Json;
+using scene::object;
+using scene::refTo;
+using scene::vec2;
+
+using Texts = std::array<std::string, 5>;
+
+// By language id: simplified Chinese, traditional Chinese, English, Japanese, the fifth set.
+const Texts kTapToStart{"点击开始", "點擊開始", "Tap to start", "タップしてスタート", "点一下就出发"};
+const Texts kMenu{"菜单", "選單", "Menu", "メニュー", "回家"};
+const Texts kRetry{"重试", "重試", "Retry", "リトライ", "再来一把"};
+const std::array<Texts, 3> kTips{{
+    {"每次点击都会让线转向。", "每次點擊都會讓線轉向。", "Every tap turns the line.",
+     "タップするたびにラインが曲がります。", "点一下，拐个弯。"},
+    {"跟着音乐的节拍转弯。", "跟著音樂的節拍轉彎。", "Turn on the beat of the music.",
+     "音楽のビートに合わせて曲がろう。", "踩着鼓点拐弯。"},
+    {"撞到墙就结束了，留意转角。", "撞到牆就結束了，留意轉角。", "Hitting a wall ends the run: watch the corners.",
+     "壁にぶつかると終わり。角に注意。", "别撞墙，盯紧拐角。"},
+}};
+
+Json rect(double x, double y, double width, double height) {
+    return component("RectTransform", {{"anchoredPosition", vec2(x, y)}, {"sizeDelta", vec2(width, height)}});
+}
+
+Json fullScreen() {
+    return component("RectTransform",
+                     {{"anchorMin", vec2(0, 0)}, {"anchorMax", vec2(1, 1)}, {"sizeDelta", vec2(0, 0)}});
+}
+
+Json element(const std::string& name, const std::string& id, Json components) {
+    Json element = object(name);
+    if (!id.empty()) {
+        element["id"] = id;
+    }
+    element["components"] = std::move(components);
+    return element;
+}
+
+Json text(int size) { return component("Text", {{"fontSize", size}, {"alignment", "MiddleCenter"}}); }
+
+// A label that shows KEY of the scene's text table in the display language.
+Json label(const std::string& name, const std::string& key, Json place, int size) {
+    return element(name, "", {std::move(place), text(size), component("TextLanguage", {{"KeyName", key}})});
+}
+
+Json textTable(const Track& track) {
+    Json keys = Json::array();
+    const auto add = [&](const std::string& name, const Texts& texts) {
+        keys.push_back({{"keyName", name}, {"texts", texts}});
+    };
+    add("LevelName", track.displayNames);
+    add("TapToStart", kTapToStart);
+    add("Menu", kMenu);
+    add("Retry", kRetry);
+    return component("TextLanguageAssetControllor", {{"setKeys", keys}});
+}
+
+Json startPage() {
+    Json page = element("StartPage", ids::StartPage, {fullScreen()});
+    page["children"] = {label("Title", "LevelName", rect(0, 200, 1400, 160), 96),
+                        label("Hint", "TapToStart", rect(0, -300, 1200, 100), 48)};
+    return page;
+}
+
+Json button(const std::string& name, double x, const std::string& method, const std::string& key) {
+    Json onClick = Json::array({scene::listener(ids::GameOver, "GameOver", method)});
+    Json button = element(name, "", {rect(x, -380, 360, 120), component("Image", {{"color", "#2E4A66"}}),
+                                     component("Button", {{"onClick", onClick}})});
+    button["children"] = {label("Label", key, fullScreen(), 48)};
+    return button;
+}
+
+Json crownSet(const std::string& name, const std::string& idPrefix) {
+    Json set = object(name);
+    for (int i = 0; i < 3; ++i) {
+        const std::string id = idPrefix + std::to_string(i + 1);
+        set["children"].push_back(element(id, id, {rect(160.0 * (i - 1), -190, 120, 120), component("RawImage")}));
+    }
+    return set;
+}
+
+Json gameOverPanel() {
+    Json fields{{"LevelNameText", refTo("goLevelName")},
+                {"DiamondText", refTo("goDiamonds")},
+                {"PercentageText", refTo("goPercentage")},
+                {"PerfectImage", refTo("goPerfect")},
+                {"loadingPage", refTo(ids::LoadingPage)}};
+    for (int i = 1; i <= 3; ++i) {
+        fields["NormalCrown" + std::to_string(i)] = refTo("NormalCrown" + std::to_string(i));
+        fields["PerfectCrown" + std::to_string(i)] = refTo("PerfectCrown" + std::to_string(i));
+    }
+    Json panel = element("GameOver", ids::GameOver,
+                         {fullScreen(), component("CanvasGroup", {{"alpha", 0}}), component("GameOver", fields)});
+    panel["active"] = false;
+    // The panel activates the diamonds' holder itself.
+    Json diamonds = element("Diamonds", "", {rect(0, -40, 600, 80)});
+    diamonds["active"] = false;
+    diamonds["children"] = {element("DiamondText", "goDiamonds", {fullScreen(), text(56)})};
+    panel["children"] = {
+        element("Shade", "", {fullScreen(), component("Image", {{"color", "#000000B3"}})}),
+        element("PerfectBadge", "goPerfect", {rect(0, 460, 240, 120), component("Image", {{"color", "#F2C94C"}})}),
+        element("LevelName", "goLevelName", {rect(0, 330, 1400, 120), text(80)}),
+        element("Percentage", "goPercentage", {rect(0, 120, 800, 200), text(140)}),
+        diamonds,
+        crownSet("NormalCrowns", "NormalCrown"),
+        crownSet("PerfectCrowns", "PerfectCrown"),
+        button("MenuButton", -220, "BackToMenu", "Menu"),
+        button("RetryButton", 220, "ReloadLevel", "Retry"),
+    };
+    return panel;
+}
+
+} // namespace
+
+Json levelCanvas(const Track& track) {
+    Json canvas = element("Canvas", "",
+                          {fullScreen(), component("Canvas", {{"referenceResolution", vec2(1920, 1080)}}), textTable(track)});
+    canvas["children"] = {startPage(), gameOverPanel()};
+    return canvas;
+}
+
+Json loadingPage() {
+    Json tips = Json::array();
+    for (const Texts& tip : kTips) {
+        tips.push_back({{"tip", tip}});
+    }
+    // No background pictures ship yet; the page then keeps its own dark background.
+    Json fields{{"ProcessCube", refTo("lpBar")},       {"ProcessText", refTo("lpPercent")},
+                {"BackgroundImage", refTo("lpBackground")}, {"TipsText", refTo("lpTip")},
+                {"tips", tips}};
+    Json page = element("LoadingPage", ids::LoadingPage,
+                        {fullScreen(), component("Canvas", {{"referenceResolution", vec2(1920, 1080)}, {"sortingOrder", 100}}),
+                         component("CanvasGroup", {{"alpha", 0}}), component("LoadingPage", fields)});
+    page["active"] = false;
+    page["children"] = {
+        element("Background", "lpBackground", {fullScreen(), component("Image", {{"color", "#101820"}})}),
+        element("Bar", "lpBar",
+                {rect(0, -400, 1200, 24),
+                 component("Image", {{"type", "Filled"}, {"fillMethod", "Horizontal"}, {"fillAmount", 0}})}),
+        element("Percent", "lpPercent", {rect(0, -340, 400, 80), text(48)}),
+        element("Tip", "lpTip", {rect(0, -470, 1600, 80), text(40)}),
+    };
+    return page;
+}
+
+} // namespace levelgen

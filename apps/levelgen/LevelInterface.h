@@ -1,0 +1,28 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "Track.h"
+
+namespace levelgen {
+
+// Ids by which the parts of a generated level name each other.
+namespace ids {
+inline constexpr const char* Line = "line";
+inline constexpr const char* Camera = "camera";
+inline constexpr const char* Guides = "guides";
+inline constexpr const char* Ending = "ending";
+inline constexpr const char* StartPage = "startPage";
+inline constexpr const char* GameOver = "gameOver";
+inline constexpr const char* LoadingPage = "loadingPage";
+} // namespace ids
+
+// The level's canvas: the scene's text table, the start page (the level's name and a hint
+// to tap) and the game-over panel, hidden until the line shows it.
+nlohmann::json levelCanvas(const Track& track);
+
+// The loading page, hidden until the game-over panel's buttons use it. A root object, as
+// it must outlive the scene.
+nlohmann::json loadingPage();
+
+} // namespace levelgen

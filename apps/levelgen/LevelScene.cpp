@@ -1,0 +1,259 @@
+#include "LevelScene.h"
+
+#include "LevelInterface.h"
+#include "SceneJson.h"
+#include "TrackLayout.h"
+
+namespace levelgen {
+namespace {
+
+using scene::component;
+using scene::Json;
+using scene::object;
+using scene::refTo;
+using scene::rounded;
+using scene::vec;
+
+// Skin indices the skin menu can store: 0 to 5, the last the jade rabbit.
+constexpr int kSkinCount = 6;
+constexpr const char* kSkinMeshes[kSkinCount] = {"cube", "sphere", "cylinder", "cube", "sphere", "sphere"};
+constexpr const char* kSkinNames[kSkinCount] = {"Skin_Classic", "Skin_Orb",  "Skin_Pillar",
+                                                "Skin_Slim",    "Skin_Bead", "Skin_rabbit"};
+constexpr double kGuideHeight = 0.05;
+constexpr double kTriggerHeight = 3;
+constexpr double kTriggerDepth = 0.5;
+constexpr double kGateHeight = 2.5;
+constexpr double kGateDepth = 0.3;
+
+Json settings(bool dressed) {
+    Json settings{{"gravity", vec(platform::Vec3{0, -9.8f, 0})}, {"rayHitsTriggers", false}};
+    if (dressed) {
+        settings["fog"] = {{"enabled", true}, {"mode", "Linear"}, {"color", "#1B2A3A"}, {"start", 40}, {"end", 140}};
+    }
+    return settings;
+}
+
+Json repeated(const Json& entry) { return Json(std::vector<Json>(kSkinCount, entry)); }
+
+Json lineChildren() {
+    Json skins = object("Skins");
+    for (int i = 0; i < kSkinCount; ++i) {
+        Json skin = object(kSkinNames[i]);
+        skin["id"] = "skin" + std::to_string(i);
+        skin["active"] = i == 0;
+        skin["components"] = {component("MeshRenderer", {{"mesh", kSkinMeshes[i]}})};
+        skins["children"].push_back(skin);
+    }
+    Json shadow = object("Shadow");
+    shadow["position"] = vec(Point{0, -0.49, 0});
+    shadow["rotation"] = vec(platform::Vec3{90, 0, 0});
+    shadow["scale"] = vec(Point{1.2, 1.2, 1.2});
+    shadow["components"] = {component("MeshRenderer", {{"mesh", "quad"}, {"castShadows", false}})};
+    // The line finds its trail as child 1 of child 2.
+    Json glow = object("Glow");
+    glow["components"] = {component("Light", {{"type", "Point"}, {"range", 4}, {"intensity", 0.8}})};
+    Json trail = object("Trail");
+    trail["components"] = {component(
+        "TrailRenderer", {{"emitting", false}, {"time", 0.6}, {"startWidth", 0.6}, {"endWidth", 0}})};
+    Json effects = object("Effects");
+    effects["children"] = {glow, trail};
+    return Json::array({skins, shadow, effects});
+}
+
+Json mainLine(const Track& track, bool dressed) {
+    Json mainObjects{{"TurnForward1", vec(track.firstHeading)},
+                     {"TurnForward2", vec(track.secondHeading)},
+                     {"Speed", rounded(track.speed)}};
+    Json levelInformation{{"CompareLevelName", track.recordKey},
+                          {"LevelName", track.displayNames},
+                          // No diamonds or crowns are placed yet.
+                          {"MaxDiamondCount", 0},
+                          {"HasCrown", false}};
+    Json fields{{"mainObjects", mainObjects}, {"gUIObjects", {{"LevelInformation", levelInformation}}}};
+    if (!dressed) {
+        return component("MainLine", fields);
+    }
+    fields["mainObjects"]["BrokenSound"] = templates::BrokenSound;
+    fields["mainObjects"]["MainCamera"] = refTo(ids::Camera);
+    if (track.guides != GuideKind::None) {
+        fields["mainObjects"]["GuideTapParent"] = refTo(ids::Guides);
+    }
+    Json& gui = fields["gUIObjects"];
+    gui["StartPage"] = refTo(ids::StartPage);
+    gui["GameOverInterface"] = refTo(ids::GameOver);
+    gui["CrownSound1"] = templates::CrownSound1;
+    gui["CrownSound2"] = templates::CrownSound2;
+    gui["CrownSound3"] = templates::CrownSound3;
+    Json lines = Json::array();
+    for (int i = 0; i < kSkinCount; ++i) {
+        lines.push_back(refTo("skin" + std::to_string(i)));
+    }
+    fields["skinSystem"] = {{"Lines", lines},
+                            {"Tails", repeated(templates::LineTail)},
+                            {"DieCubes", repeated(templates::DieCube)},
+                            {"TapEffect", repeated(templates::TapEffect)}};
+    return component("MainLine", fields);
+}
+
+Json lineObject(const Track& track, bool dressed) {
+    Json line = object("Line");
+    line["id"] = ids::Line;
+    line["tag"] = "Player";
+    line["position"] = vec(Point{});
+    line["rotation"] = vec(track.firstHeading);
+    Json frozen{{"x", true}, {"y", true}, {"z", true}};
+    line["components"] = {component("Rigidbody", {{"mass", 1}, {"freezeRotation", frozen}}),
+                          component("BoxCollider")};
+    if (dressed) {
+        line["components"].push_back(
+            component("AudioSource", {{"clip", track.musicClip}, {"playOnAwake", false}, {"loop", false}}));
+    }
+    line["components"].push_back(mainLine(track, dressed));
+    if (dressed) {
+        line["children"] = lineChildren();
+    }
+    return line;
+}
+
+void addBoxes(Json& objects, const std::vector<Box>& boxes, const char* templatePath) {
+    for (const Box& box : boxes) {
+        objects.push_back(scene::instance(templatePath, box.center, box.rotation, box.size));
+    }
+}
+
+Json guides(const Track& track, const TrackLayout& layout) {
+    Json parent = object("Guides");
+    parent["id"] = ids::Guides;
+    parent["children"] = Json::array();
+    const bool automatic = track.guides == GuideKind::Automatic;
+    for (const Point& corner : layout.corners) {
+        Json guide = object("GuideTap");
+        guide["position"] = vec(Point{corner.x, kRoadTop + 0.5 * kGuideHeight, corner.z});
+        guide["scale"] = vec(Point{0.9, kGuideHeight, 0.9});
+        guide["components"] = {component("MeshRenderer", {{"mesh", "cylinder"}, {"castShadows", false}}),
+                               component("GuideTap", {{"PlayEffect", templates::TapEffect}, {"autoTaper", automatic}})};
+        parent["children"].push_back(guide);
+    }
+    return parent;
+}
+
+Json trackObjects(const Track& track, const TrackLayout& layout) {
+    Json objects = Json::array();
+    addBoxes(objects, layout.roadBlocks, templates::RoadBlock);
+    addBoxes(objects, layout.cornerBlocks, templates::RoadBlock);
+    addBoxes(objects, layout.walls, templates::Wall);
+    const bool solid = !track.decorations || track.decorations->colliders;
+    addBoxes(objects, layout.decorations, solid ? templates::Decoration : templates::Scenery);
+    if (track.guides != GuideKind::None) {
+        objects.push_back(guides(track, layout));
+    }
+    return objects;
+}
+
+Json cameraRig(const Track& track) {
+    const CameraRule& rule = track.camera;
+    Json camera = object("Main Camera");
+    camera["id"] = ids::Camera;
+    camera["tag"] = "MainCamera";
+    camera["position"] = vec(Point{0, 0, -rule.distance});
+    camera["components"] = {component("Camera", {{"clearFlags", "SolidColor"},
+                                                 {"backgroundColor", "#1B2A3A"},
+                                                 {"fieldOfView", 45},
+                                                 {"farClipPlane", 400}})};
+    Json rig = object("CameraRig");
+    // It starts where it would follow to, so the first frames show the line.
+    rig["position"] = vec(rule.addPosition);
+    rig["rotation"] = vec(rule.rotate);
+    rig["components"] = {component("CameraFollower", {{"Player", refTo(ids::Line)},
+                                                      {"AddPosition", vec(rule.addPosition)},
+                                                      {"Rotate", vec(rule.rotate)},
+                                                      {"DistanceFromObject", rounded(rule.distance)},
+                                                      {"FollowSpeed", rounded(rule.followSpeed)}})};
+    rig["children"] = {camera};
+    return rig;
+}
+
+Json sun() {
+    Json light = object("Sun");
+    light["rotation"] = vec(platform::Vec3{50, 30, 0});
+    light["components"] = {component("Light", {{"type", "Directional"}, {"intensity", 1}, {"shadows", "Soft"}})};
+    return light;
+}
+
+Json triggerBox(const std::string& name, Point at, platform::Vec3 heading, const Track& track, Json reaction) {
+    Json trigger = object(name);
+    trigger["position"] = vec(Point{at.x, kRoadTop + 0.5 * kTriggerHeight, at.z});
+    trigger["rotation"] = vec(heading);
+    trigger["components"] = {
+        component("BoxCollider", {{"isTrigger", true}, {"size", vec(Point{track.roadWidth + 1, kTriggerHeight, kTriggerDepth})}}),
+        std::move(reaction)};
+    return trigger;
+}
+
+Json gateHalf(const char* name, double side, const Track& track) {
+    Json half = object(name);
+    half["position"] = vec(Point{0, 0.5 * kGateHeight, side * 0.25 * track.roadWidth});
+    half["scale"] = vec(Point{kGateDepth, kGateHeight, 0.5 * track.roadWidth});
+    half["components"] = {component("MeshRenderer", {{"mesh", "cube"}})};
+    return half;
+}
+
+void addEnding(Json& objects, const Track& track, const TrackLayout& layout) {
+    if (!layout.ending) {
+        return;
+    }
+    const EndingRule& rule = *track.ending;
+    const EndingLayout& at = *layout.ending;
+    Json ending = object("Ending");
+    ending["id"] = ids::Ending;
+    ending["position"] = vec(Point{at.trigger.x, kRoadTop, at.trigger.z});
+    // Turned a quarter so the halves' local z runs across the road: they part sideways,
+    // each to 0.1 x Rate, which leaves a road width and a margin between them.
+    ending["rotation"] = vec(platform::Vec3{at.heading.x, at.heading.y + 90, at.heading.z});
+    ending["components"] = {component("Ending", {{"TowerEnding", rule.gate},
+                                                 {"EndCameraFollowing", rule.cameraStops},
+                                                 {"Rate", rounded(10.0 * (track.roadWidth + 0.25))},
+                                                 {"OpenNeedTime", rounded(rule.gateOpenSeconds)},
+                                                 {"WinWaitTime", rounded(rule.winWaitSeconds)}})};
+    if (rule.gate) {
+        ending["children"] = {gateHalf("Ending_Left", -1, track), gateHalf("Ending_Right", 1, track)};
+        objects.push_back(triggerBox("GateTrigger", at.gateTrigger, at.heading, track,
+                                     component("EndingOpenTrigger", {{"ending", refTo(ids::Ending)}})));
+    }
+    objects.push_back(ending);
+    objects.push_back(triggerBox("EndTrigger", at.trigger, at.heading, track,
+                                 component("EndingInvokeTrigger", {{"Ending", refTo(ids::Ending)}})));
+}
+
+// Moved in, not listed in an initializer: a long level's objects are not copied.
+Json sceneOf(const Track& track, Json settings, Json objects) {
+    Json scene{{"name", track.name}};
+    scene["settings"] = std::move(settings);
+    scene["objects"] = std::move(objects);
+    return scene;
+}
+
+} // namespace
+
+Json makeLevelScene(const Track& track) {
+    const TrackLayout layout = layOutTrack(track);
+    Json objects = Json::array({lineObject(track, true), cameraRig(track), sun()});
+    for (Json& part : trackObjects(track, layout)) {
+        objects.push_back(std::move(part));
+    }
+    addEnding(objects, track, layout);
+    objects.push_back(levelCanvas(track));
+    objects.push_back(loadingPage());
+    return sceneOf(track, settings(true), std::move(objects));
+}
+
+Json makeTrackScene(const Track& track) {
+    const TrackLayout layout = layOutTrack(track);
+    Json objects = Json::array({lineObject(track, false)});
+    for (Json& part : trackObjects(track, layout)) {
+        objects.push_back(std::move(part));
+    }
+    return sceneOf(track, settings(false), std::move(objects));
+}
+
+} // namespace levelgen

@@ -1,0 +1,298 @@
+#include "Track.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <set>
+
+namespace levelgen {
+namespace {
+
+using Json = nlohmann::json;
+
+// Reads one JSON object of the description, noting every problem under its path and every
+// key it does not know (a misspelt key would otherwise be silently ignored).
+class ObjectReader {
+public:
+    ObjectReader(const Json& json, std::string path, std::vector<std::string>& errors)
+        : json_(json), path_(std::move(path)), errors_(errors) {
+        if (!json_.is_object()) {
+            fail("", "expected an object");
+        }
+    }
+    ~ObjectReader() {
+        if (!json_.is_object()) {
+            return;
+        }
+        for (const auto& [key, value] : json_.items()) {
+            if (!known_.contains(key)) {
+                fail(key, "unknown key");
+            }
+        }
+    }
+    ObjectReader(const ObjectReader&) = delete;
+    ObjectReader& operator=(const ObjectReader&) = delete;
+
+    const Json* find(const std::string& key, bool required) {
+        known_.insert(key);
+        if (!json_.is_object() || !json_.contains(key)) {
+            if (required) {
+                fail(key, "missing");
+            }
+            return nullptr;
+        }
+        return &json_[key];
+    }
+
+    void text(const std::string& key, std::string& out, bool required) {
+        if (const Json* value = find(key, required)) {
+            if (value->is_string() && !value->get<std::string>().empty()) {
+                out = value->get<std::string>();
+            } else {
+                fail(key, "expected a non-empty text");
+            }
+        }
+    }
+
+    template <class T>
+    void number(const std::string& key, T& out, bool required, const std::function<bool(double)>& valid,
+                const char* what) {
+        if (const Json* value = find(key, required)) {
+            if (!value->is_number() || !std::isfinite(value->get<double>()) || !valid(value->get<double>())) {
+                fail(key, std::string("expected ") + what);
+            } else if constexpr (std::is_integral_v<T>) {
+                if (!value->is_number_integer() || value->get<double>() > std::numeric_limits<T>::max()) {
+                    fail(key, std::string("expected ") + what);
+                } else {
+                    out = value->get<T>();
+                }
+            } else {
+                out = value->get<T>();
+            }
+        }
+    }
+
+    void boolean(const std::string& key, bool& out) {
+        if (const Json* value = find(key, false)) {
+            if (value->is_boolean()) {
+                out = value->get<bool>();
+            } else {
+                fail(key, "expected true or false");
+            }
+        }
+    }
+
+    void vector(const Json& value, const std::string& key, platform::Vec3& out) {
+        if (!value.is_array() || value.size() != 3 ||
+            !std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_number(); })) {
+            fail(key, "expected [x, y, z]");
+            return;
+        }
+        out = {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+    }
+
+    void vector(const std::string& key, platform::Vec3& out) {
+        if (const Json* value = find(key, false)) {
+            vector(*value, key, out);
+        }
+    }
+
+    std::vector<std::string>& errors() { return errors_; }
+    std::string childPath(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
+
+    void fail(const std::string& key, const std::string& message) {
+        const std::string where = key.empty() ? path_ : childPath(key);
+        errors_.push_back((where.empty() ? "" : where + ": ") + message);
+    }
+
+private:
+    const Json& json_;
+    std::string path_;
+    std::vector<std::string>& errors_;
+    std::set<std::string> known_;
+};
+
+const auto positive = [](double v) { return v > 0; };
+const auto notNegative = [](double v) { return v >= 0; };
+
+void readDisplayNames(ObjectReader& reader, Track& track) {
+    const Json* names = reader.find("displayNames", true);
+    if (!names) {
+        return;
+    }
+    if (!names->is_array() || names->size() != track.displayNames.size() ||
+        !std::all_of(names->begin(), names->end(), [](const Json& n) { return n.is_string(); })) {
+        reader.fail("displayNames", "expected 5 texts, one per display language");
+        return;
+    }
+    for (std::size_t i = 0; i < track.displayNames.size(); ++i) {
+        track.displayNames[i] = (*names)[i].get<std::string>();
+    }
+}
+
+void readMusic(ObjectReader& reader, Track& track) {
+    if (const Json* music = reader.find("music", true)) {
+        ObjectReader in(*music, reader.childPath("music"), reader.errors());
+        in.text("clip", track.musicClip, true);
+        in.number("bpm", track.bpm, true, positive, "beats per minute above 0");
+    }
+}
+
+void readTurns(ObjectReader& reader, Track& track) {
+    const Json* turns = reader.find("turns", true);
+    if (!turns) {
+        return;
+    }
+    if (!turns->is_array()) {
+        reader.fail("turns", "expected an array of beats");
+        return;
+    }
+    double previous = 0;
+    for (std::size_t i = 0; i < turns->size(); ++i) {
+        const Json& beat = (*turns)[i];
+        const std::string key = "turns[" + std::to_string(i) + "]";
+        if (!beat.is_number() || !std::isfinite(beat.get<double>())) {
+            reader.fail(key, "expected a beat number");
+            return;
+        }
+        if (beat.get<double>() <= previous) {
+            reader.fail(key, "beats must rise, and the first lies after beat 0 (the start tap)");
+            return;
+        }
+        previous = beat.get<double>();
+        track.turns.push_back(previous);
+    }
+}
+
+void readHeadings(ObjectReader& reader, Track& track) {
+    const Json* headings = reader.find("headings", false);
+    if (!headings) {
+        return;
+    }
+    if (!headings->is_array() || headings->size() != 2) {
+        reader.fail("headings", "expected two headings [[x, y, z], [x, y, z]]");
+        return;
+    }
+    reader.vector((*headings)[0], "headings[0]", track.firstHeading);
+    reader.vector((*headings)[1], "headings[1]", track.secondHeading);
+}
+
+void readGuides(ObjectReader& reader, Track& track) {
+    const Json* guides = reader.find("guides", false);
+    if (!guides) {
+        return;
+    }
+    const std::string kind = guides->is_string() ? guides->get<std::string>() : "";
+    if (kind == "shown") {
+        track.guides = GuideKind::Shown;
+    } else if (kind == "automatic") {
+        track.guides = GuideKind::Automatic;
+    } else if (kind == "none") {
+        track.guides = GuideKind::None;
+    } else {
+        reader.fail("guides", "expected \"shown\", \"automatic\" or \"none\"");
+    }
+}
+
+void readOptionalParts(ObjectReader& reader, Track& track) {
+    std::vector<std::string>& errors = reader.errors();
+    if (const Json* road = reader.find("road", false)) {
+        ObjectReader in(*road, "road", errors);
+        in.number("width", track.roadWidth, false, [](double v) { return v >= 1.2; }, "a width of at least 1.2");
+        in.number("height", track.roadHeight, false, positive, "a height above 0");
+    }
+    if (const Json* walls = reader.find("walls", false)) {
+        WallRule rule;
+        ObjectReader in(*walls, "walls", errors);
+        in.number("every", rule.every, false, [](double v) { return v >= 1; }, "a whole number of corners, 1 or more");
+        in.number("height", rule.height, false, positive, "a height above 0");
+        in.number("thickness", rule.thickness, false, positive, "a thickness above 0");
+        track.walls = rule;
+    }
+    if (const Json* decorations = reader.find("decorations", false)) {
+        DecorationRule rule;
+        ObjectReader in(*decorations, "decorations", errors);
+        in.number("perSegment", rule.perSegment, false, notNegative, "a whole number, 0 or more");
+        in.number("minOffset", rule.minOffset, false, notNegative, "a distance, 0 or more");
+        in.number("maxOffset", rule.maxOffset, false, notNegative, "a distance, 0 or more");
+        in.number("minSize", rule.minSize, false, positive, "a size above 0");
+        in.number("maxSize", rule.maxSize, false, positive, "a size above 0");
+        in.boolean("colliders", rule.colliders);
+        in.number("seed", rule.seed, false, notNegative, "a whole number, 0 or more");
+        if (rule.maxOffset < rule.minOffset || rule.maxSize < rule.minSize) {
+            in.fail("", "the largest offset and size must not be below the smallest");
+        }
+        track.decorations = rule;
+    }
+    if (const Json* ending = reader.find("ending", false)) {
+        EndingRule rule;
+        ObjectReader in(*ending, "ending", errors);
+        const double lastTurn = track.turns.empty() ? 0 : track.turns.back();
+        in.number("beat", rule.beat, true, [&](double v) { return v > lastTurn; }, "a beat after the last turn");
+        in.boolean("gate", rule.gate);
+        in.number("gateOpenSeconds", rule.gateOpenSeconds, false, notNegative, "seconds, 0 or more");
+        in.number("winWaitSeconds", rule.winWaitSeconds, false, notNegative, "seconds, 0 or more");
+        in.boolean("cameraStops", rule.cameraStops);
+        track.ending = rule;
+    }
+    if (reader.find("endBeat", false)) {
+        const double after = track.ending ? track.ending->beat : (track.turns.empty() ? 0 : track.turns.back());
+        double beat = 0;
+        reader.number("endBeat", beat, false, [&](double v) { return v > after; },
+                      "a beat after the last turn and the ending");
+        track.endBeat = beat;
+    }
+    if (const Json* camera = reader.find("camera", false)) {
+        ObjectReader in(*camera, "camera", errors);
+        in.vector("addPosition", track.camera.addPosition);
+        in.vector("rotate", track.camera.rotate);
+        in.number("distance", track.camera.distance, false, notNegative, "a distance, 0 or more");
+        in.number("followSpeed", track.camera.followSpeed, false, notNegative, "a rate, 0 or more");
+    }
+}
+
+} // namespace
+
+std::optional<Track> parseTrack(const Json& json, std::vector<std::string>& errors) {
+    const std::size_t before = errors.size();
+    Track track;
+    {
+        ObjectReader reader(json, "", errors);
+        reader.text("name", track.name, true);
+        reader.text("recordKey", track.recordKey, true);
+        readDisplayNames(reader, track);
+        reader.number("speed", track.speed, false, positive, "a speed factor above 0");
+        readMusic(reader, track);
+        readTurns(reader, track);
+        readHeadings(reader, track);
+        readGuides(reader, track);
+        readOptionalParts(reader, track);
+    }
+    if (errors.size() != before) {
+        return std::nullopt;
+    }
+    return track;
+}
+
+std::optional<Track> loadTrackFile(const std::filesystem::path& file, std::vector<std::string>& errors) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        errors.push_back(file.string() + ": cannot be read");
+        return std::nullopt;
+    }
+    const Json json = Json::parse(in, nullptr, false);
+    if (json.is_discarded()) {
+        errors.push_back(file.string() + ": not valid JSON");
+        return std::nullopt;
+    }
+    std::vector<std::string> problems;
+    auto track = parseTrack(json, problems);
+    for (const auto& problem : problems) {
+        errors.push_back(file.string() + ": " + problem);
+    }
+    return track;
+}
+
+} // namespace levelgen

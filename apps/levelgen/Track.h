@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/math/Vec3.h"
+
+namespace levelgen {
+
+// Walls straight ahead of the corners: a line that misses its turn runs into one.
+struct WallRule {
+    int every = 1; // a wall at every N-th corner (1: all of them)
+    float height = 1.5f;
+    float thickness = 0.5f;
+};
+
+// Static boxes scattered beside the road, placed from a seed so a track always makes the
+// same scene.
+struct DecorationRule {
+    int perSegment = 0;
+    float minOffset = 3; // from the path's centre line to the box's centre
+    float maxOffset = 8;
+    float minSize = 0.5f;
+    float maxSize = 2;
+    bool colliders = true;
+    unsigned seed = 1;
+};
+
+struct EndingRule {
+    double beat = 0; // where the ending's trigger stands, after the last turn
+    bool gate = true;
+    float gateOpenSeconds = 1;
+    float winWaitSeconds = 1;
+    bool cameraStops = false;
+};
+
+struct CameraRule {
+    platform::Vec3 addPosition{0, 0, 0};
+    platform::Vec3 rotate{45, 45, 0};
+    float distance = 25;
+    float followSpeed = 1.2f;
+};
+
+enum class GuideKind { Shown, Automatic, None };
+
+// A level as a designer describes it: who it is, how fast it runs, its music and the beats
+// at which the line turns. Beat 0 is the start tap, when the music starts.
+struct Track {
+    std::string name;      // the scene's name
+    std::string recordKey; // prefix of the level's record keys
+    std::array<std::string, 5> displayNames;
+    float speed = 3;
+    std::string musicClip; // asset path, e.g. "music/demo.ogg"
+    double bpm = 120;
+    std::vector<double> turns;
+    platform::Vec3 firstHeading{0, 90, 0};
+    platform::Vec3 secondHeading{0, 0, 0};
+    float roadWidth = 1.5f;
+    float roadHeight = 1;
+    GuideKind guides = GuideKind::Shown;
+    std::optional<WallRule> walls;
+    std::optional<DecorationRule> decorations;
+    std::optional<EndingRule> ending;
+    // Where the road stops; without it, past the ending's run-out, or 4 beats after the
+    // last turn in a level with no ending.
+    std::optional<double> endBeat;
+    CameraRule camera;
+
+    double secondsAt(double beat) const { return beat * 60.0 / bpm; }
+    // How far the line has run at BEAT: Speed x 5 units per second.
+    double distanceAt(double beat) const { return speed * 5.0 * secondsAt(beat); }
+};
+
+// Reads a track description. On bad input returns nothing and fills ERRORS, one line per
+// problem, each naming the field ("turns[3]: ...").
+std::optional<Track> parseTrack(const nlohmann::json& json, std::vector<std::string>& errors);
+std::optional<Track> loadTrackFile(const std::filesystem::path& file, std::vector<std::string>& errors);
+
+} // namespace levelgen

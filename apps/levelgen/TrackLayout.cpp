@@ -1,0 +1,160 @@
+#include "TrackLayout.h"
+
+#include <cmath>
+#include <random>
+
+#include "FootprintGrid.h"
+
+namespace levelgen {
+namespace {
+
+// Road blocks are thin slabs only in the designer's mind: decorations and walls keep this
+// much air to anything the line runs over.
+constexpr double kDecorationClearance = 0.5;
+constexpr double kWallClearance = 0.1;
+constexpr int kPlacementAttempts = 8;
+
+Footprint footprintOf(const Box& box, int leg) {
+    const Point forward = headingDirection(box.rotation);
+    const double ax = std::abs(forward.x);
+    const double az = std::abs(forward.z);
+    // The box's half extents along world x and z, whatever way it faces.
+    const double halfX = 0.5 * (ax * box.size.z + az * box.size.x);
+    const double halfZ = 0.5 * (az * box.size.z + ax * box.size.x);
+    return {box.center.x - halfX, box.center.z - halfZ, box.center.x + halfX, box.center.z + halfZ, leg};
+}
+
+Box slab(Point center, double across, double along, const Track& track, platform::Vec3 heading) {
+    return {{center.x, kRoadTop - 0.5 * track.roadHeight, center.z}, {across, track.roadHeight, along}, heading};
+}
+
+// A wall standing on the road just past the square at POINT, facing along LEG.
+Box wallAhead(Point point, const Leg& leg, const Track& track, const WallRule& rule) {
+    const Point center = point + leg.direction * (0.5 * track.roadWidth + 0.5 * rule.thickness);
+    return {{center.x, kRoadTop + 0.5 * rule.height, center.z},
+            {track.roadWidth, rule.height, rule.thickness},
+            leg.heading};
+}
+
+// Uniform in [0, 1) from the generator's raw output: std::uniform_real_distribution is not
+// the same on every standard library, and a track must give the same scene everywhere.
+double unit(std::mt19937& random) { return static_cast<double>(random()) / 4294967296.0; }
+
+double between(std::mt19937& random, double low, double high) { return low + (high - low) * unit(random); }
+
+void layRoad(const Track& track, const TrackPath& path, TrackLayout& layout, FootprintGrid& grid) {
+    const auto& legs = path.legs();
+    for (std::size_t i = 0; i < legs.size(); ++i) {
+        const Leg& leg = legs[i];
+        const int index = static_cast<int>(i);
+        layout.roadBlocks.push_back(slab(leg.start + leg.direction * (0.5 * leg.length), track.roadWidth, leg.length,
+                                         track, leg.heading));
+        layout.cornerBlocks.push_back(slab(leg.start, track.roadWidth, track.roadWidth, track, leg.heading));
+        grid.add(footprintOf(layout.roadBlocks.back(), index));
+        grid.add(footprintOf(layout.cornerBlocks.back(), index));
+        if (i > 0) {
+            layout.corners.push_back(leg.start);
+        }
+    }
+    layout.cornerBlocks.push_back(slab(legs.back().end, track.roadWidth, track.roadWidth, track, legs.back().heading));
+    grid.add(footprintOf(layout.cornerBlocks.back(), static_cast<int>(legs.size()) - 1));
+}
+
+void layWalls(const Track& track, const TrackPath& path, TrackLayout& layout, FootprintGrid& grid) {
+    if (!track.walls) {
+        return;
+    }
+    const WallRule& rule = *track.walls;
+    const auto& legs = path.legs();
+    std::vector<Footprint> placed;
+    for (std::size_t corner = 1; corner < legs.size(); ++corner) {
+        if (corner % static_cast<std::size_t>(rule.every) != 0) {
+            continue;
+        }
+        const Box wall = wallAhead(legs[corner].start, legs[corner - 1], track, rule);
+        const Footprint area = footprintOf(wall, -1);
+        // A wall must never stand on a later part of the path (short legs fold back near it).
+        if (!grid.blocked(area.grown(kWallClearance), static_cast<int>(corner) - 1, static_cast<int>(corner))) {
+            layout.walls.push_back(wall);
+            placed.push_back(area);
+        }
+    }
+    if (track.ending) {
+        const Box wall = wallAhead(legs.back().end, legs.back(), track, rule);
+        layout.walls.push_back(wall);
+        placed.push_back(footprintOf(wall, -1));
+    }
+    for (const Footprint& area : placed) {
+        grid.add(area);
+    }
+}
+
+void layDecorations(const Track& track, const TrackPath& path, TrackLayout& layout, const FootprintGrid& grid) {
+    if (!track.decorations) {
+        return;
+    }
+    const DecorationRule& rule = *track.decorations;
+    std::mt19937 random(rule.seed);
+    for (const Leg& leg : path.legs()) {
+        const Point across{leg.direction.z, 0, -leg.direction.x};
+        for (int i = 0; i < rule.perSegment; ++i) {
+            for (int attempt = 0; attempt < kPlacementAttempts; ++attempt) {
+                const double along = between(random, 0, leg.length);
+                const double side = unit(random) < 0.5 ? -1 : 1;
+                const double offset = between(random, rule.minOffset, rule.maxOffset);
+                const double size = between(random, rule.minSize, rule.maxSize);
+                const double height = between(random, -2.5, 1.5);
+                Point center = leg.start + leg.direction * along + across * (side * offset);
+                center.y = kRoadTop + height;
+                const Box box{center, {size, size, size}, leg.heading};
+                if (!grid.blocked(footprintOf(box, -1).grown(kDecorationClearance))) {
+                    layout.decorations.push_back(box);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+void layEnding(const Track& track, const TrackPath& path, TrackLayout& layout) {
+    if (!track.ending) {
+        return;
+    }
+    const EndingRule& rule = *track.ending;
+    const double triggerAt = track.distanceAt(rule.beat);
+    const double lastCorner = track.distanceAt(track.turns.empty() ? 0 : track.turns.back());
+    // The gate takes gateOpenSeconds to part: start it that long, and a road width, ahead.
+    const double openAt = std::max(triggerAt - track.speed * 5.0 * rule.gateOpenSeconds - track.roadWidth,
+                                   lastCorner + track.roadWidth);
+    EndingLayout ending;
+    ending.heading = path.legs().back().heading;
+    ending.trigger = path.pointAt(triggerAt);
+    ending.gateTrigger = path.pointAt(std::min(openAt, triggerAt));
+    layout.ending = ending;
+}
+
+} // namespace
+
+double roadEndBeat(const Track& track) {
+    if (track.endBeat) {
+        return *track.endBeat;
+    }
+    if (track.ending) {
+        // The line runs on through the win's wait; a second more of road keeps it on it.
+        return track.ending->beat + (track.ending->winWaitSeconds + 1.0) * track.bpm / 60.0;
+    }
+    return (track.turns.empty() ? 0 : track.turns.back()) + 4;
+}
+
+TrackLayout layOutTrack(const Track& track) {
+    const TrackPath path(track, roadEndBeat(track));
+    TrackLayout layout;
+    FootprintGrid grid;
+    layRoad(track, path, layout, grid);
+    layWalls(track, path, layout, grid);
+    layDecorations(track, path, layout, grid);
+    layEnding(track, path, layout);
+    return layout;
+}
+
+} // namespace levelgen

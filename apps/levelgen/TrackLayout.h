@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "Track.h"
+#include "TrackPath.h"
+
+namespace levelgen {
+
+// The top of the road: a unit line cube centred at y = 0 rests on it.
+inline constexpr double kRoadTop = -0.5;
+
+// A box of the level: centre, edge lengths (x across, y up, z along ROTATION's forward) and
+// rotation in Euler degrees.
+struct Box {
+    Point center;
+    Point size;
+    platform::Vec3 rotation;
+};
+
+struct EndingLayout {
+    Point trigger;     // the ending's trigger, at the ending's beat
+    Point gateTrigger; // opens the gate so that it is open when the line gets there
+    platform::Vec3 heading;
+};
+
+// Everything of a level that stands along the path, worked out from the track alone.
+struct TrackLayout {
+    std::vector<Box> roadBlocks;   // one per leg, corner to corner
+    std::vector<Box> cornerBlocks; // a square at the start, at each corner and at the end
+    std::vector<Box> walls;        // ahead of the corners the wall rule picks, and at the end
+    std::vector<Box> decorations;
+    std::vector<Point> corners;    // where the line turns: the tap guides stand there
+    std::optional<EndingLayout> ending;
+};
+
+// The beat at which the road stops (see Track::endBeat).
+double roadEndBeat(const Track& track);
+
+TrackLayout layOutTrack(const Track& track);
+
+} // namespace levelgen

@@ -1,0 +1,11 @@
+#include "platform/present/Conversions.h"
+
+#include "platform/core/Transform.h"
+
+namespace platform::present {
+
+gfx::Mat4 worldMatrix(const Transform& transform) {
+    return gfx::Mat4::trs(toGfx(transform.position()), toGfx(transform.rotation()), toGfx(transform.lossyScale()));
+}
+
+} // namespace platform::present

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "AssetRoots.h"
+#include "LevelScene.h"
+#include "SceneJson.h"
+#include "TempFolder.h"
+#include "interfaces/GameOver.h"
+#include "main/MainLine.h"
+#include "platform/core/World.h"
+#include "platform/prefs/Preferences.h"
+#include "platform/scene/SceneLoader.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/ui/CanvasGroup.h"
+
+namespace {
+
+const std::filesystem::path kAssets = CORVALIS_SOURCE_DIR "/assets";
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+// The committed scene is what the generator makes of the committed track, and it loads.
+TEST(DemoLevelTest, CommittedSceneIsTheGeneratedOne) {
+    std::vector<std::string> errors;
+    const auto track = levelgen::loadTrackFile(kAssets / "tracks/Demo.track.json", errors);
+    ASSERT_TRUE(track) << errors.front();
+    EXPECT_EQ(levelgen::scene::format(levelgen::makeLevelScene(*track)), readFile(kAssets / "scenes/Demo.json"))
+        << "regenerate with: corvalis make-level assets/tracks/Demo.track.json -o assets/scenes/Demo.json";
+
+    corvalis_app::setUpAssetRoots();
+    const auto issues = platform::SceneLoader::validateFile(kAssets / "scenes/Demo.json");
+    EXPECT_TRUE(issues.empty()) << platform::describeIssues(issues);
+}
+
+// Every part a description can leave out or switch makes a scene that loads.
+TEST(GeneratedSceneTest, EveryVariantLoads) {
+    const nlohmann::json base{{"name", "Variant"},
+                              {"recordKey", "Variant"},
+                              {"displayNames", {"a", "b", "c", "d", "e"}},
+                              {"music", {{"clip", "music/demo.ogg"}, {"bpm", 120}}},
+                              {"turns", {2, 4, 5}}};
+    const std::vector<std::pair<std::string, nlohmann::json>> variants = {
+        {"bare", nlohmann::json::object()},
+        {"no guides", {{"guides", "none"}}},
+        {"automatic guides", {{"guides", "automatic"}}},
+        {"everything", {{"walls", {{"every", 2}}},
+                        {"decorations", {{"perSegment", 4}, {"colliders", false}}},
+                        {"ending", {{"beat", 8}, {"cameraStops", true}}}}},
+        {"ending without a gate", {{"ending", {{"beat", 6}, {"gate", false}}}, {"endBeat", 12}}},
+    };
+    corvalis_app::setUpAssetRoots();
+    for (const auto& [name, extra] : variants) {
+        nlohmann::json json = base;
+        json.update(extra);
+        std::vector<std::string> errors;
+        const auto track = levelgen::parseTrack(json, errors);
+        ASSERT_TRUE(track) << name << ": " << errors.front();
+        for (const auto& scene : {levelgen::makeLevelScene(*track), levelgen::makeTrackScene(*track)}) {
+            platform::World world;
+            const auto loaded = platform::SceneLoader::loadScene(world, scene, name);
+            EXPECT_TRUE(loaded.ok()) << name << ": " << platform::describeIssues(loaded.issues);
+        }
+    }
+}
+
+class DemoCrashTest : public testing::TestWithParam<std::pair<int, int>> {
+protected:
+    void SetUp() override {
+        platform::Preferences::install(std::make_unique<platform::PreferenceStore>(folder_.path()));
+        corvalis_app::setUpAssetRoots();
+    }
+    void TearDown() override { platform::Preferences::install(nullptr); }
+
+    corvalis_test::TempFolder folder_{"levelgen-crash"};
+};
+
+// A start tap and nothing else: the line runs straight past the first corner into its wall,
+// the game-over panel fades in over a second, and the percentage record only ever rises.
+TEST_P(DemoCrashTest, MissingTheFirstTurnEndsTheRunAtTheWall) {
+    const auto [stored, expected] = GetParam();
+    if (stored > 0) {
+        platform::Preferences::store().setInt("DemoPercentage", stored);
+    }
+    platform::World world;
+    world.setFixedStep(1.0 / 120.0);
+    ASSERT_TRUE(world.system<platform::SceneManager>().loadSceneNow("Demo").empty());
+    auto* line = world.findComponent<Tessaro::main::MainLine>();
+    ASSERT_NE(line, nullptr);
+    auto* panel = line->gUIObjects.GameOverInterface.get();
+    ASSERT_NE(panel, nullptr);
+    auto* fade = panel->gameObject().getComponent<platform::CanvasGroup>();
+    ASSERT_NE(fade, nullptr);
+
+    platform::InputFrame tap;
+    tap.pointerPressed = tap.pointerReleased = true;
+    const double step = 1.0 / 120.0;
+    world.step(step, tap);
+    int frames = 1;
+    while (!line->Over && frames < 10 * 120) {
+        world.step(step);
+        ++frames;
+    }
+    ASSERT_TRUE(line->Over);
+    EXPECT_FALSE(line->Win);
+    // The first turn is at beat 8 (4 s, 60 units); its wall stands from x = 60.75.
+    EXPECT_NEAR(line->transform().position().x, 60.25, 0.15);
+    EXPECT_TRUE(panel->gameObject().activeSelf());
+    EXPECT_LT(fade->alpha, 0.1f);
+
+    for (int i = 0; i < 60; ++i) {
+        world.step(step);
+    }
+    EXPECT_GT(fade->alpha, 0.5f);
+    EXPECT_LT(fade->alpha, 0.95f);
+    for (int i = 0; i < 61; ++i) {
+        world.step(step);
+    }
+    EXPECT_FLOAT_EQ(fade->alpha, 1.0f);
+    EXPECT_EQ(platform::Preferences::store().getInt("DemoPercentage"), expected);
+}
+
+// The crash comes at 4 s of the 75 s music: 5 %.
+INSTANTIATE_TEST_SUITE_P(StoredRecords, DemoCrashTest,
+                         testing::Values(std::pair{0, 5}, std::pair{3, 5}, std::pair{50, 50}));
+
+} // namespace

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "TrackLayout.h"
+
+namespace {
+
+using levelgen::Box;
+using levelgen::Point;
+
+nlohmann::json minimalTrack() {
+    return {{"name", "T"},
+            {"recordKey", "T"},
+            {"displayNames", {"a", "b", "c", "d", "e"}},
+            {"speed", 2},
+            {"music", {{"clip", "music/demo.ogg"}, {"bpm", 100}}},
+            {"turns", {2, 3.5, 6}}};
+}
+
+levelgen::Track parsed(const nlohmann::json& json) {
+    std::vector<std::string> errors;
+    auto track = levelgen::parseTrack(json, errors);
+    EXPECT_TRUE(track.has_value()) << (errors.empty() ? "" : errors.front());
+    return track.value_or(levelgen::Track{});
+}
+
+void expectNear(Point actual, Point expected) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-9);
+    EXPECT_NEAR(actual.y, expected.y, 1e-9);
+    EXPECT_NEAR(actual.z, expected.z, 1e-9);
+}
+
+// The ends of a road block along its heading.
+std::pair<Point, Point> ends(const Box& box) {
+    const Point half = levelgen::headingDirection(box.rotation) * (0.5 * box.size.z);
+    return {box.center - half + Point{0, 0.5 * box.size.y - levelgen::kRoadTop, 0},
+            box.center + half + Point{0, 0.5 * box.size.y - levelgen::kRoadTop, 0}};
+}
+
+TEST(TrackTest, BadDescriptionsNameTheField) {
+    const std::vector<std::pair<std::function<void(nlohmann::json&)>, std::string>> cases = {
+        {[](auto& j) { j.erase("name"); }, "name: missing"},
+        {[](auto& j) { j["displayNames"] = {"a", "b"}; }, "displayNames: expected 5 texts"},
+        {[](auto& j) { j["turns"] = {2, 2}; }, "turns[1]: beats must rise"},
+        {[](auto& j) { j["turns"] = {0}; }, "turns[0]: beats must rise"},
+        {[](auto& j) { j["music"].erase("bpm"); }, "music.bpm: missing"},
+        {[](auto& j) { j["speed"] = -1; }, "speed: expected a speed factor above 0"},
+        {[](auto& j) { j["ending"] = {{"beat", 5}}; }, "ending.beat: expected a beat after the last turn"},
+        {[](auto& j) { j["walls"] = {{"every", 1.5}}; }, "walls.every: expected a whole number"},
+        {[](auto& j) { j["guides"] = "sometimes"; }, "guides: expected \"shown\""},
+        {[](auto& j) { j["decorations"] = {{"perSegmnet", 3}}; }, "decorations.perSegmnet: unknown key"},
+    };
+    for (const auto& [spoil, expected] : cases) {
+        nlohmann::json json = minimalTrack();
+        spoil(json);
+        std::vector<std::string> errors;
+        EXPECT_FALSE(levelgen::parseTrack(json, errors).has_value()) << expected;
+        ASSERT_FALSE(errors.empty()) << expected;
+        EXPECT_NE(errors.front().find(expected), std::string::npos) << errors.front();
+    }
+}
+
+TEST(TrackLayoutTest, CornersLieWhereTheLineIsAtEachTurningBeat) {
+    const levelgen::Track track = parsed(minimalTrack());
+    const levelgen::TrackLayout layout = levelgen::layOutTrack(track);
+    // Speed 2 runs 10 units a second; at 100 beats a minute a beat is 0.6 s, 6 units.
+    const std::vector<Point> corners{{12, 0, 0}, {12, 0, 9}, {27, 0, 9}};
+    ASSERT_EQ(layout.corners.size(), corners.size());
+    ASSERT_EQ(layout.roadBlocks.size(), corners.size() + 1);
+    Point previous{};
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        expectNear(layout.corners[i], corners[i]);
+        const auto [from, to] = ends(layout.roadBlocks[i]);
+        expectNear(from, previous);
+        expectNear(to, corners[i]);
+        expectNear(layout.cornerBlocks[i + 1].center, corners[i] + Point{0, levelgen::kRoadTop - 0.5, 0});
+        previous = corners[i];
+    }
+    // With no ending the road runs on four beats past the last turn, on the second heading.
+    expectNear(ends(layout.roadBlocks.back()).second, Point{27, 0, 33});
+    EXPECT_DOUBLE_EQ(layout.roadBlocks[0].center.y + 0.5 * layout.roadBlocks[0].size.y, levelgen::kRoadTop);
+}
+
+TEST(TrackLayoutTest, WallsStandAheadOfTheChosenCornersButNeverOnTheRoad) {
+    nlohmann::json json = minimalTrack();
+    json["walls"] = {{"every", 2}, {"thickness", 0.5}};
+    levelgen::TrackLayout layout = levelgen::layOutTrack(parsed(json));
+    ASSERT_EQ(layout.walls.size(), 1u); // corner 2 of 3
+    // Corner 2 ends a leg along +z: the wall stands half a road and half a wall beyond it.
+    expectNear(layout.walls[0].center, Point{12, levelgen::kRoadTop + 0.75, 9 + 0.75 + 0.25});
+
+    // A tenth of a beat after corner 1 the road folds back right beside its wall.
+    json["turns"] = {2, 2.1, 6};
+    json["walls"] = {{"every", 1}};
+    layout = levelgen::layOutTrack(parsed(json));
+    ASSERT_EQ(layout.walls.size(), 2u);
+    EXPECT_GT(layout.walls[0].center.z, 1.0); // only corners 2 and 3 keep theirs
+}
+
+TEST(TrackLayoutTest, DecorationsRepeatForASeedAndKeepClearOfTheRoad) {
+    nlohmann::json json = minimalTrack();
+    json["turns"] = {1, 2, 3, 4, 5, 6, 7, 8};
+    json["decorations"] = {{"perSegment", 10}, {"minOffset", 3}, {"maxOffset", 8}, {"seed", 3}};
+    const levelgen::TrackLayout first = levelgen::layOutTrack(parsed(json));
+    const levelgen::TrackLayout again = levelgen::layOutTrack(parsed(json));
+    json["decorations"]["seed"] = 4;
+    const levelgen::TrackLayout other = levelgen::layOutTrack(parsed(json));
+
+    ASSERT_GT(first.decorations.size(), 70u); // nearly all of the 90 find room
+    ASSERT_EQ(first.decorations.size(), again.decorations.size());
+    for (std::size_t i = 0; i < first.decorations.size(); ++i) {
+        expectNear(first.decorations[i].center, again.decorations[i].center);
+    }
+    EXPECT_NE(first.decorations[0].center.x, other.decorations[0].center.x);
+
+    // Every road block is axis-aligned here: check the gap on the ground directly.
+    for (const Box& decoration : first.decorations) {
+        for (const Box& road : first.roadBlocks) {
+            const bool alongX = std::abs(levelgen::headingDirection(road.rotation).x) > 0.5;
+            const double roadHalfX = 0.5 * (alongX ? road.size.z : road.size.x);
+            const double roadHalfZ = 0.5 * (alongX ? road.size.x : road.size.z);
+            const double gapX = std::abs(decoration.center.x - road.center.x) - roadHalfX - 0.5 * decoration.size.x;
+            const double gapZ = std::abs(decoration.center.z - road.center.z) - roadHalfZ - 0.5 * decoration.size.z;
+            EXPECT_GE(std::max(gapX, gapZ), 0.5 - 1e-9);
+        }
+    }
+}
+
+} // namespace

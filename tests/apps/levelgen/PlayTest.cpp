@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+// Runs the game's executable with ARGS; its standard output and error go to files in FOLDER.
+int runCorvalis(const std::string& args, const fs::path& folder) {
+    const std::string command = std::string("'") + CORVALIS_EXE + "' " + args + " >'" + (folder / "out").string() +
+                                "' 2>'" + (folder / "err").string() + "'";
+    return std::system(command.c_str());
+}
+
+class PlayTest : public testing::Test {
+protected:
+    corvalis_test::TempFolder temp_{"levelgen-play"};
+    const fs::path& folder_ = temp_.path();
+};
+
+std::vector<int> completedPercentages(const std::string& log) {
+    std::vector<int> percentages;
+    std::istringstream lines(log);
+    const std::string prefix = "Completed : ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) == 0 && line.back() == '%') {
+            percentages.push_back(std::stoi(line.substr(prefix.size())));
+        }
+    }
+    return percentages;
+}
+
+// The demo played by its guides is won, and two runs write the same log and summary.
+TEST_F(PlayTest, AutoplayWinsTheDemoTheSameWayEveryTime) {
+    std::vector<std::string> logs;
+    std::vector<std::string> summaries;
+    for (int run = 0; run < 2; ++run) {
+        const fs::path prefs = folder_ / ("prefs" + std::to_string(run));
+        const fs::path log = folder_ / ("log" + std::to_string(run));
+        const fs::path summary = folder_ / ("summary" + std::to_string(run));
+        ASSERT_EQ(runCorvalis("run Demo --autoplay --seconds 73 --prefs '" + prefs.string() + "' --log '" +
+                                  log.string() + "' --summary '" + summary.string() + "'",
+                              folder_),
+                  0)
+            << readFile(folder_ / "err");
+        logs.push_back(readFile(log));
+        summaries.push_back(readFile(summary));
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(summaries[0], summaries[1]);
+
+    const std::vector<int> percentages = completedPercentages(logs[0]);
+    ASSERT_FALSE(percentages.empty()) << logs[0];
+    EXPECT_TRUE(std::is_sorted(percentages.begin(), percentages.end()) &&
+                std::adjacent_find(percentages.begin(), percentages.end()) == percentages.end());
+    EXPECT_GT(percentages.size(), 80u);
+    EXPECT_EQ(percentages.back(), 100);
+
+    const auto summary = nlohmann::json::parse(summaries[0]);
+    const auto& line = summary["components"]["MainLine"].at(0)["fields"];
+    EXPECT_EQ(line["Win"], true);
+    EXPECT_EQ(line["Over"], false);
+    EXPECT_EQ(line["Percentage"], 100);
+    EXPECT_EQ(summary["preferences"]["DemoPercentage"]["value"], 100);
+}
+
+// The stress level really plays: its automatic guides turn the line at every corner.
+TEST_F(PlayTest, StressBenchPlaysItsGeneratedLevel) {
+    ASSERT_EQ(runCorvalis("bench stress --segments 10 --frames 200", folder_), 0) << readFile(folder_ / "err");
+    const std::string report = readFile(folder_ / "out");
+    // 10 legs: a line, 10 road blocks, 11 corner squares, 100 decorations, 9 guides and their parent.
+    for (const char* expected : {"segments: 10\n", "objects: 132\n", "frames: 200 at 120 fps\n",
+                                 "line: (15.000, 0.000, 9.875), last segment reached 4 of 10 (3 corners turned)"}) {
+        EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
+    }
+    EXPECT_EQ(runCorvalis("bench stress --segments 0", folder_) >> 8, 2);
+}
+
+} // namespace
