@@ -20,6 +20,8 @@ constexpr const char* kSkinMeshes[kSkinCount] = {"cube", "sphere", "cylinder", "
 constexpr const char* kSkinNames[kSkinCount] = {"Skin_Classic", "Skin_Orb",  "Skin_Pillar",
                                                 "Skin_Slim",    "Skin_Bead", "Skin_rabbit"};
 constexpr double kGuideHeight = 0.05;
+constexpr const char* kSkyColor = "#263A5A";
+constexpr const char* kLineMaterial = "materials/Line.json";
 constexpr double kTriggerHeight = 3;
 constexpr double kTriggerDepth = 0.5;
 constexpr double kGateHeight = 2.5;
@@ -28,7 +30,10 @@ constexpr double kGateDepth = 0.3;
 Json settings(bool dressed) {
     Json settings{{"gravity", vec(platform::Vec3{0, -9.8f, 0})}, {"rayHitsTriggers", false}};
     if (dressed) {
-        settings["fog"] = {{"enabled", true}, {"mode", "Linear"}, {"color", "#1B2A3A"}, {"start", 40}, {"end", 140}};
+        // Fog meets the sky colour just inside the far clip, so the track fades out, never pops.
+        settings["fog"] = {{"enabled", true}, {"mode", "Linear"}, {"color", kSkyColor}, {"start", 28}, {"end", 85}};
+        // Bright enough that the shaded sides of blocks read on a small screen.
+        settings["ambientLight"] = "#7C7873";
     }
     return settings;
 }
@@ -41,7 +46,7 @@ Json lineChildren() {
         Json skin = object(kSkinNames[i]);
         skin["id"] = "skin" + std::to_string(i);
         skin["active"] = i == 0;
-        skin["components"] = {component("MeshRenderer", {{"mesh", kSkinMeshes[i]}})};
+        skin["components"] = {component("MeshRenderer", {{"mesh", kSkinMeshes[i]}, {"material", kLineMaterial}})};
         skins["children"].push_back(skin);
     }
     Json shadow = object("Shadow");
@@ -64,6 +69,11 @@ Json mainLine(const Track& track, bool dressed) {
     Json mainObjects{{"TurnForward1", vec(track.firstHeading)},
                      {"TurnForward2", vec(track.secondHeading)},
                      {"Speed", rounded(track.speed)}};
+    if (dressed) {
+        // The line and its body glow in their own colour.
+        mainObjects["LightLineMaterial"] = true;
+        mainObjects["LineColor"] = "#2FE0CF";
+    }
     Json levelInformation{{"CompareLevelName", track.recordKey},
                           {"LevelName", track.displayNames},
                           // No diamonds or crowns are placed yet.
@@ -73,6 +83,7 @@ Json mainLine(const Track& track, bool dressed) {
     if (!dressed) {
         return component("MainLine", fields);
     }
+    fields["LineMaterial"] = kLineMaterial;
     fields["mainObjects"]["BrokenSound"] = templates::BrokenSound;
     fields["mainObjects"]["MainCamera"] = refTo(ids::Camera);
     if (track.guides != GuideKind::None) {
@@ -157,9 +168,9 @@ Json cameraRig(const Track& track) {
     camera["tag"] = "MainCamera";
     camera["position"] = vec(Point{0, 0, -rule.distance});
     camera["components"] = {component("Camera", {{"clearFlags", "SolidColor"},
-                                                 {"backgroundColor", "#1B2A3A"},
+                                                 {"backgroundColor", kSkyColor},
                                                  {"fieldOfView", 45},
-                                                 {"farClipPlane", 400}})};
+                                                 {"farClipPlane", 90}})};
     Json rig = object("CameraRig");
     // It starts where it would follow to, so the first frames show the line.
     rig["position"] = vec(rule.addPosition);
@@ -194,7 +205,7 @@ Json gateHalf(const char* name, double side, const Track& track) {
     Json half = object(name);
     half["position"] = vec(Point{0, 0.5 * kGateHeight, side * 0.25 * track.roadWidth});
     half["scale"] = vec(Point{kGateDepth, kGateHeight, 0.5 * track.roadWidth});
-    half["components"] = {component("MeshRenderer", {{"mesh", "cube"}})};
+    half["components"] = {component("MeshRenderer", {{"mesh", "cube"}, {"material", "materials/Gate.json"}})};
     return half;
 }
 
