@@ -1,6 +1,7 @@
 // One dynamic body running across a floor of N static boxes, moved by direct displacement as
 // the line is, with one ground ray per frame. The step must cost the same for any N: once on
 // the bare physics world, once through scene objects with components and the frame loop.
+// Loading N static boxes in path order, as a level arrives, must cost about N log N.
 
 #include <benchmark/benchmark.h>
 
@@ -164,9 +165,37 @@ void SceneGroundRay(benchmark::State& state) {
     state.counters["static_boxes"] = static_cast<double>(state.range(0));
 }
 
+// N unit boxes edge to edge in one line, added in path order with the runner on top, then the
+// first step: the set-up of a long level.
+void StaticLineLoad(benchmark::State& state) {
+    const int boxes = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        auto world = std::make_unique<PhysicsWorld>();
+        for (int i = 0; i < boxes; ++i) {
+            BodyDesc tile;
+            tile.kind = BodyKind::Static;
+            tile.pose.position = {static_cast<float>(i), -0.5f, 0};
+            tile.key = static_cast<std::uint64_t>(i) + 1;
+            world->addBody(tile);
+        }
+        BodyDesc body;
+        body.kind = BodyKind::Dynamic;
+        body.pose.position = {0, 0.5f, 0};
+        body.locks.rotation = {true, true, true};
+        world->addBody(body);
+        world->step(kStep);
+        benchmark::DoNotOptimize(world->reports().size());
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.counters["static_boxes"] = static_cast<double>(boxes);
+}
+
 BENCHMARK(PhysicsStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(GroundRay)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneGroundRay)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StaticLineLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,13 +7,10 @@
 #include "platform/core/Log.h"
 #include "platform/physics/ContactTracker.h"
 #include "platform/physics/bullet/SparseDynamicsWorld.h"
+#include "platform/physics/bullet/StaticBatchBroadphase.h"
 
 namespace platform {
 namespace {
-
-// The static tree is rebuilt once this many static bodies came in since the last rebuild, and
-// at least a quarter of those it held then: a level load pays once, a spawned prop never.
-constexpr std::size_t kRebuildMinimum = 256;
 
 // Smallest edge or radius a shape keeps, so zero, negative or broken sizes still give a
 // valid shape instead of a degenerate one.
@@ -157,7 +154,7 @@ struct PhysicsWorld::Impl {
     Settings settings;
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
+    StaticBatchBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     PairFilter filter;
     SparseDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
@@ -167,16 +164,9 @@ struct PhysicsWorld::Impl {
     ContactTracker tracker;
     std::vector<ContactReport> pending; // reports made between steps, handed out by the next one
     std::vector<ContactReport> reports;
-    std::size_t staticsInWorld = 0;
-    std::size_t staticsAtRebuild = 0;
-    std::size_t staticsSinceRebuild = 0;
-    int stepsSinceStaticAdded = 0;
 
     explicit Impl(const Settings& initial) : settings(initial) {
         broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
-        // The stock broad phase keeps re-inserting static leaves for many steps after any static
-        // body came or moved (the more statics, the longer); the tree is rebuilt in bulk instead.
-        broadphase.m_fupdates = 0;
         if (!allFinite(settings.gravity)) {
             settings.gravity = Settings{}.gravity;
         }
@@ -261,11 +251,6 @@ struct PhysicsWorld::Impl {
 
     void enterWorld(BodyRecord& record) {
         btRigidBody* body = record.rigidBody.get();
-        if (record.kind == BodyKind::Static) {
-            ++staticsInWorld;
-            ++staticsSinceRebuild;
-            stepsSinceStaticAdded = 0;
-        }
         world.addRigidBody(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
         // Static bodies rest for good; moving ones never sleep, which keeps the step free of
         // island bookkeeping and the results independent of sleep timers.
@@ -274,21 +259,6 @@ struct PhysicsWorld::Impl {
 
     void leaveWorld(BodyRecord& record) {
         world.removeRigidBody(record.rigidBody.get());
-        if (record.kind == BodyKind::Static) {
-            --staticsInWorld;
-        }
-    }
-
-    // New static bodies reach Bullet's static tree one by one, two steps after they came,
-    // which leaves it deep and slow to search; a top-down rebuild once they are all in fixes it.
-    void rebuildStaticTreeWhenDue() {
-        ++stepsSinceStaticAdded;
-        const bool settled = stepsSinceStaticAdded > btDbvtBroadphase::STAGECOUNT;
-        if (settled && staticsSinceRebuild >= std::max(kRebuildMinimum, staticsAtRebuild / 4)) {
-            broadphase.optimize();
-            staticsAtRebuild = staticsInWorld;
-            staticsSinceRebuild = 0;
-        }
     }
 
     // Runs `change` with the body out of the world, so its pairs are found anew afterwards.
@@ -584,10 +554,8 @@ void PhysicsWorld::step(float seconds) {
     }
     impl_->reports = std::move(impl_->pending);
     impl_->pending.clear();
-    impl_->rebuildStaticTreeWhenDue();
     // No sub-steps: the caller owns the fixed-rate clock and asks for each step itself.
     impl_->world.stepSimulation(seconds, 0);
-    impl_->broadphase.m_fixedleft = 0; // see m_fupdates above
     impl_->collectReports();
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -416,6 +417,121 @@ TEST(PhysicsWorld, ResizedShapesCollideAtTheirNewSize) {
     run(world, 1, recorder, clock);
     EXPECT_EQ(recorder.count(ContactEvent::CollisionBegin, 1), 1);
     EXPECT_TRUE(world.rayTest({0, 5, 0}, {0, -1, 0}, 3.3f)) << "ray tests see the grown box";
+}
+
+// A road of boxes with gaps, laid in path order as a level arrives, with a trigger over every
+// tenth box and a decoration box beside every seventh.
+std::vector<BodyDesc> roadLevel() {
+    std::vector<BodyDesc> level;
+    for (int i = 0; i < 400; ++i) {
+        const auto x = static_cast<float>(i);
+        level.push_back(box(BodyKind::Static, {x, -0.5f, 0}, {0.9f, 1, 2}, 1000 + static_cast<std::uint64_t>(i)));
+        if (i % 10 == 5) {
+            level.push_back(sphereTrigger({x, 1.2f, 0}, 0.4f, 3000 + static_cast<std::uint64_t>(i)));
+        }
+        if (i % 7 == 3) {
+            level.push_back(box(BodyKind::Static, {x, 0.5f, 2.5f}, {0.8f, 3, 0.8f}, 5000 + static_cast<std::uint64_t>(i)));
+        }
+    }
+    return level;
+}
+
+struct RoadRun {
+    std::vector<std::optional<RayHit>> rays;
+    std::vector<ContactReport> reports;
+    std::vector<BodyPose> poses;
+};
+
+void castRays(const PhysicsWorld& world, std::vector<std::optional<RayHit>>& out) {
+    for (float x = -0.8f; x < 401.0f; x += 0.37f) {
+        for (float z : {-0.7f, 0.3f, 2.6f}) {
+            out.push_back(world.rayTest({x, 4, z}, {0, -1, 0}, 6));
+        }
+    }
+}
+
+// LOADED adds the whole level before anything asks; otherwise every body is queried as it comes.
+RoadRun playRoad(bool loaded) {
+    PhysicsWorld world;
+    for (const BodyDesc& desc : roadLevel()) {
+        world.addBody(desc);
+        if (!loaded) {
+            world.rayTest({0, 4, 0}, {0, -1, 0}, 6);
+        }
+    }
+    RoadRun run;
+    std::vector<BodyId> runners;
+    for (int i = 0; i < 4; ++i) {
+        runners.push_back(world.addBody(uprightBody({static_cast<float>(i) * 90.0f, 1.0f, 0.2f * static_cast<float>(i)}, 1 + static_cast<std::uint64_t>(i))));
+    }
+    castRays(world, run.rays);
+    for (int step = 0; step < 900; ++step) {
+        for (const BodyId runner : runners) {
+            const PhysicsVector v = world.velocity(runner);
+            world.setVelocity(runner, {6, v[1], 0});
+        }
+        world.step(kStep);
+        run.reports.insert(run.reports.end(), world.reports().begin(), world.reports().end());
+    }
+    castRays(world, run.rays);
+    for (const BodyId runner : runners) {
+        run.poses.push_back(*world.pose(runner));
+    }
+    return run;
+}
+
+TEST(PhysicsWorld, ALevelLoadedAtOnceMeetsAndAnswersRaysAsOneQueriedBodyByBody) {
+    const RoadRun loaded = playRoad(true);
+    const RoadRun built = playRoad(false);
+    ASSERT_EQ(loaded.rays.size(), built.rays.size());
+    int hits = 0;
+    for (std::size_t i = 0; i < loaded.rays.size(); ++i) {
+        ASSERT_EQ(loaded.rays[i].has_value(), built.rays[i].has_value()) << "ray " << i;
+        if (loaded.rays[i]) {
+            ++hits;
+            EXPECT_EQ(loaded.rays[i]->key, built.rays[i]->key) << "ray " << i;
+            EXPECT_EQ(loaded.rays[i]->point, built.rays[i]->point) << "ray " << i;
+            EXPECT_EQ(loaded.rays[i]->distance, built.rays[i]->distance) << "ray " << i;
+        }
+    }
+    EXPECT_GT(hits, static_cast<int>(loaded.rays.size()) / 2);
+    EXPECT_GT(std::count_if(loaded.reports.begin(), loaded.reports.end(),
+                            [](const ContactReport& r) { return r.event == ContactEvent::TriggerEnter; }),
+              10);
+    EXPECT_GT(loaded.reports.size(), 200u);
+    EXPECT_EQ(loaded.reports, built.reports);
+    for (std::size_t i = 0; i < loaded.poses.size(); ++i) {
+        EXPECT_GT(loaded.poses[i].position[0], 40.0f + 90.0f * static_cast<float>(i)) << "runner " << i << " ran on";
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(loaded.poses[i].position[axis], built.poses[i].position[axis], 1e-4f) << "runner " << i;
+        }
+    }
+}
+
+TEST(PhysicsWorld, StaticBodiesAddedBetweenStepsMeetBodiesAtRestAndKeepTheirLastPose) {
+    PhysicsWorld world;
+    world.addBody(box(BodyKind::Static, {0, -0.5f, 0}, {20, 1, 20}, 1));
+    world.addBody(uprightBody({0, 0.5f, 0}, 2));
+    Recorder recorder;
+    int clock = 0;
+    run(world, 120, recorder, clock);
+    ASSERT_EQ(recorder.entries.size(), 1u) << "resting on the floor";
+
+    world.addBody(sphereTrigger({0, 0.5f, 0}, 0.3f, 10));
+    world.addBody(box(BodyKind::Static, {0.7f, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, 11));
+    const BodyId moved = world.addBody(box(BodyKind::Static, {5, 0.5f, 5}, {1, 1, 1}, 12));
+    world.setPose(moved, BodyPose{{-5, 0.5f, 5}, {0, 0, 0, 1}});
+    const BodyId dropped = world.addBody(box(BodyKind::Static, {5, 0.5f, -5}, {1, 1, 1}, 13));
+    world.removeBody(dropped);
+    run(world, 1, recorder, clock);
+
+    EXPECT_EQ(recorder.count(ContactEvent::TriggerEnter, 10), 1);
+    EXPECT_EQ(recorder.count(ContactEvent::CollisionBegin, 11), 1);
+    EXPECT_FALSE(world.rayTest({5, 3, 5}, {0, -1, 0}, 3).has_value());
+    const std::optional<RayHit> hit = world.rayTest({-5, 3, 5}, {0, -1, 0}, 3);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->key, 12u);
+    EXPECT_FALSE(world.rayTest({5, 3, -5}, {0, -1, 0}, 3).has_value());
 }
 
 struct Trace {
