@@ -471,8 +471,8 @@ void MainLine::saveCrashRecords() {
 
 void MainLine::SetPercentage() {
     if (Percentage < kFullPercentage) {
-        if (const auto progress = musicProgress()) {
-            Percentage = static_cast<int>(std::floor(kFullPercentage * *progress));
+        if (const auto percent = musicPercent()) {
+            Percentage = static_cast<int>(std::floor(*percent));
         }
     }
     if (LastReturnPercentage < Percentage) {
@@ -548,7 +548,7 @@ void MainLine::pauseMusic() {
     }
 }
 
-std::optional<double> MainLine::musicProgress() const {
+std::optional<double> MainLine::musicPercent() const {
     auto* music = start_audio.get();
     if (music == nullptr || !music->clip()) {
         return std::nullopt;
@@ -558,7 +558,8 @@ std::optional<double> MainLine::musicProgress() const {
     if (!(length > 0)) {
         return std::nullopt;
     }
-    return music->time() / length;
+    // Multiplied first: 100 x (21.75 / 75) rounds below 29, 100 x 21.75 / 75 does not.
+    return kFullPercentage * music->time() / length;
 }
 
 } // namespace Tessaro::main

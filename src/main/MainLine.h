@@ -123,7 +123,7 @@ private:
     void playMusic();
     void pauseMusic();
     // Playback position over clip length; nothing without music or with an empty clip.
-    std::optional<double> musicProgress() const;
+    std::optional<double> musicPercent() const;
 
     // The skin's entry of ENTRIES, or null when the index lies outside it.
     platform::TemplateRef skinEntry(const std::vector<platform::TemplateRef>& entries) const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +10,9 @@
 #include "SceneJson.h"
 #include "TempFolder.h"
 #include "interfaces/GameOver.h"
+#include "main/GuideTap.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
 #include "main/MainLine.h"
 #include "platform/core/World.h"
 #include "platform/prefs/Preferences.h"
@@ -125,6 +129,43 @@ TEST_P(DemoCrashTest, MissingTheFirstTurnEndsTheRunAtTheWall) {
     }
     EXPECT_FLOAT_EQ(fade->alpha, 1.0f);
     EXPECT_EQ(platform::Preferences::store().getInt("DemoPercentage"), expected);
+}
+
+// Played by its guides, the level's progress is the music's: at every frame of the run,
+// Percentage is floor(100 x position / length) of the position the frame read.
+TEST_F(DemoCrashTest, PercentageFollowsTheMusicAtEveryFrame) {
+    platform::World world;
+    world.setFixedStep(1.0 / 120.0);
+    auto& scenes = world.system<platform::SceneManager>();
+    scenes.beforeCreation = [&world](const std::vector<platform::GameObject*>&) {
+        Tessaro::main::GuideTap::MakeAllAutomatic(world);
+    };
+    ASSERT_TRUE(scenes.loadSceneNow("Demo").empty());
+    auto* line = world.findComponent<Tessaro::main::MainLine>();
+    ASSERT_NE(line, nullptr);
+    auto* music = line->start_audio.get();
+    ASSERT_NE(music, nullptr);
+    ASSERT_TRUE(music->clip());
+    const double length = music->clip()->lengthSeconds();
+    ASSERT_GT(length, 60.0);
+
+    platform::InputFrame tap;
+    tap.pointerPressed = tap.pointerReleased = true;
+    const double step = 1.0 / 120.0;
+    world.step(step, tap);
+    int checked = 0;
+    while (!line->Win && !line->Over && checked < 90 * 120) {
+        const double heard = music->time(); // what this frame's tick reads
+        world.step(step);
+        if (!line->Win && !line->InEnding) {
+            ASSERT_EQ(line->Percentage, static_cast<int>(std::floor(100.0 * heard / length)))
+                << "at " << heard << " s";
+        }
+        ++checked;
+    }
+    EXPECT_TRUE(line->Win);
+    EXPECT_EQ(line->Percentage, 100);
+    EXPECT_GT(checked, 60 * 120);
 }
 
 // The crash comes at 4 s of the 75 s music: 5 %.
