@@ -64,24 +64,11 @@ float groupAlpha(const GameObject& object) {
     return alpha;
 }
 
-// Root canvases only: a canvas below another is drawn as part of it (as UiSystem hits it).
-std::vector<const Canvas*> rootCanvases(const World& world) {
-    std::vector<const Canvas*> roots;
-    for (const Canvas* canvas : world.findComponents<Canvas>()) {
-        const GameObject* parent = canvas->gameObject().transform().parent();
-        if (canvas->enabled() && !(parent && parent->getComponentInParent<Canvas>())) {
-            roots.push_back(canvas);
-        }
-    }
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    return roots;
-}
 
 } // namespace
 
 void UiFrameBuilder::build(const World& world, Vec2 outputSize, gfx::UiLayer& out) {
-    for (const Canvas* canvas : rootCanvases(world)) {
+    for (const Canvas* canvas : Canvas::roots(world)) {
         gfx::UiCanvas& drawn = out.canvases.emplace_back();
         drawn.referenceSize = {canvas->referenceResolution.x, canvas->referenceResolution.y};
         drawn.matchWidthOrHeight = canvas->matchWidthOrHeight;

@@ -29,6 +29,19 @@ Vec2 Canvas::canvasSize(Vec2 screenSize) const {
 
 void Canvas::onCreate() { world().system<UiSystem>(); }
 
+std::vector<Canvas*> Canvas::roots(const World& world) {
+    std::vector<Canvas*> found;
+    for (Canvas* canvas : world.findComponents<Canvas>()) {
+        const GameObject* parent = canvas->gameObject().transform().parent();
+        if (canvas->enabled() && !(parent && parent->getComponentInParent<Canvas>())) {
+            found.push_back(canvas);
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    return found;
+}
+
 void Canvas::describe(Describer<Canvas>& d) {
     d.field("referenceResolution", &Canvas::referenceResolution)
         .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)

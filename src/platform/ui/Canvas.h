@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/core/Component.h"
 #include "platform/ui/Vec2.h"
 
@@ -21,6 +23,10 @@ public:
     Vec2 canvasSize(Vec2 screenSize) const;
 
     void onCreate() override;
+
+    // The enabled canvases that no other canvas holds, in drawing order (ascending
+    // sortingOrder, then creation order); a canvas below another is part of that one.
+    static std::vector<Canvas*> roots(const World& world);
 
     static void describe(Describer<Canvas>& d);
 };

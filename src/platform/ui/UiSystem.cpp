@@ -33,19 +33,6 @@ bool catchesPointer(const GameObject& object) {
     return object.getComponent<Selectable>() != nullptr;
 }
 
-// Root canvases only: a canvas below another is drawn as part of it.
-std::vector<Canvas*> rootCanvases(const World& world) {
-    std::vector<Canvas*> roots;
-    for (Canvas* canvas : world.findComponents<Canvas>()) {
-        const GameObject* parent = canvas->gameObject().transform().parent();
-        if (canvas->enabled() && !(parent && parent->getComponentInParent<Canvas>())) {
-            roots.push_back(canvas);
-        }
-    }
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    return roots;
-}
 
 } // namespace
 
@@ -81,7 +68,7 @@ Vec2 UiSystem::screenToCanvas(const Canvas& canvas, Vec2 screenPoint) const {
 
 std::vector<GameObject*> UiSystem::drawOrder() const {
     std::vector<GameObject*> order;
-    for (Canvas* canvas : rootCanvases(world_)) {
+    for (Canvas* canvas : Canvas::roots(world_)) {
         collectActive(canvas->gameObject(), order);
     }
     return order;
@@ -89,7 +76,7 @@ std::vector<GameObject*> UiSystem::drawOrder() const {
 
 GameObject* UiSystem::raycast(Vec2 screenPoint) const {
     GameObject* topmost = nullptr;
-    for (Canvas* canvas : rootCanvases(world_)) {
+    for (Canvas* canvas : Canvas::roots(world_)) {
         const Vec2 point = screenToCanvas(*canvas, screenPoint);
         const Vec2 canvasSize = canvas->canvasSize(screenSize_);
         std::vector<GameObject*> objects;
