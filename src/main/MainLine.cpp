@@ -503,8 +503,9 @@ void MainLine::GameRevival() {
     if (target == nullptr) {
         return;
     }
-    // Not yet wired: the target's Revival() routine (its CheckPointTrigger or Crown component)
-    // is started here, owned by the line, once those components are part of the game.
+    // The revival routine that puts the line back belongs to the target's checkpoint or crown
+    // component, which the game does not have yet: until it does, no target can be reached,
+    // so this returns above in every real run.
 }
 
 } // namespace Tessaro::main
