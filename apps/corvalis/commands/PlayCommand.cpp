@@ -4,6 +4,7 @@
 
 #include "AssetRoots.h"
 #include "Command.h"
+#include "HeadlessRunner.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -106,16 +107,13 @@ int runWindow(const PlayOptions& options, platform::present::Display& display) {
     platform::Window& window = *display.window;
     platform::gfx::Renderer& renderer = *display.renderer;
     platform::World world;
-    world.setFixedStep(1.0 / 120.0);
     auto& bridge = world.system<platform::present::RenderBridge>();
     const platform::PixelSize size = window.drawableSize();
     bridge.attach(renderer, {static_cast<float>(size.width), static_cast<float>(size.height)});
     auto& ui = world.system<platform::UiSystem>();
-    auto& scenes = world.system<platform::SceneManager>();
-    const bool isFile = options.scene.find('/') != std::string::npos ||
-                        std::filesystem::path(options.scene).extension() == ".json";
-    const auto issues = isFile ? scenes.loadSceneFileNow(options.scene, std::filesystem::path(options.scene).stem().string())
-                               : scenes.loadSceneNow(options.scene);
+    RunOptions run;
+    run.scene = options.scene;
+    const auto issues = loadForRun(world, run);
     if (!issues.empty()) {
         std::fprintf(stderr, "corvalis play: the scene '%s' did not load:\n%s", options.scene.c_str(),
                      platform::describeIssues(issues).c_str());
