@@ -13,6 +13,8 @@
 namespace {
 
 using namespace platform::gfx;
+using platform::Window;
+using platform::WindowOptions;
 
 constexpr int kBlocks = 20000;
 constexpr int kWidth = 1280;
