@@ -508,10 +508,6 @@ void MainLine::GameRevival() {
     // so this returns above in every real run.
 }
 
-} // namespace Tessaro::main
-
-namespace Tessaro::main {
-
 // ---- Screens, score and music ----------------------------------------------------------------
 
 void MainLine::showScore() {
