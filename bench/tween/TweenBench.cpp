@@ -44,6 +44,16 @@ void report(benchmark::State& state, long tweens, long allocationsBefore) {
     state.counters["allocs_per_frame"] = static_cast<double>(allocated) / frames;
 }
 
+// The timed loop: one update a frame; WATCHED is memory the tweens write, kept observable.
+void measureUpdates(benchmark::State& state, TweenSystem& tweens, std::size_t count, const void* watched) {
+    const long before = allocations.load();
+    for (auto _ : state) {
+        tweens.update(kFrame);
+        benchmark::DoNotOptimize(watched);
+    }
+    report(state, static_cast<long>(count), before);
+}
+
 // Long tweens that stay running: the plain per-frame cost.
 void BM_RunningFloatTweens(benchmark::State& state) {
     const auto count = static_cast<std::size_t>(state.range(0));
@@ -54,12 +64,7 @@ void BM_RunningFloatTweens(benchmark::State& state) {
         tweens.play(tweenTo([v] { return *v; }, [v](float x) { *v = x; }, 1.0f, 1.0e6f).withEase(Ease::InOutSine));
     }
     tweens.update(kFrame);
-    const long before = allocations.load();
-    for (auto _ : state) {
-        tweens.update(kFrame);
-        benchmark::DoNotOptimize(values.data());
-    }
-    report(state, static_cast<long>(count), before);
+    measureUpdates(state, tweens, count, values.data());
 }
 BENCHMARK(BM_RunningFloatTweens)->Arg(1000)->Arg(10000);
 
@@ -74,12 +79,7 @@ void BM_RunningVectorTweens(benchmark::State& state) {
                         .withEase(Ease::OutBack));
     }
     tweens.update(kFrame);
-    const long before = allocations.load();
-    for (auto _ : state) {
-        tweens.update(kFrame);
-        benchmark::DoNotOptimize(values.data());
-    }
-    report(state, static_cast<long>(count), before);
+    measureUpdates(state, tweens, count, values.data());
 }
 BENCHMARK(BM_RunningVectorTweens)->Arg(1000)->Arg(10000);
 
@@ -107,12 +107,7 @@ void BM_ChurningFloatTweens(benchmark::State& state) {
     for (int warm = 0; warm < 64; ++warm) {
         tweens.update(kFrame);
     }
-    const long before = allocations.load();
-    for (auto _ : state) {
-        tweens.update(kFrame);
-        benchmark::DoNotOptimize(values.data());
-    }
-    report(state, static_cast<long>(count), before);
+    measureUpdates(state, tweens, count, values.data());
 }
 BENCHMARK(BM_ChurningFloatTweens)->Arg(1000)->Arg(10000);
 
@@ -128,12 +123,7 @@ void BM_RunningSequences(benchmark::State& state) {
         tweens.appendInterval(sequence, 1.0f);
     }
     tweens.update(kFrame);
-    const long before = allocations.load();
-    for (auto _ : state) {
-        tweens.update(kFrame);
-        benchmark::DoNotOptimize(values.data());
-    }
-    report(state, static_cast<long>(count), before);
+    measureUpdates(state, tweens, count, values.data());
 }
 BENCHMARK(BM_RunningSequences)->Arg(1000)->Arg(10000);
 
@@ -148,11 +138,7 @@ void BM_RunningTransformTweens(benchmark::State& state) {
         tweens.play(platform::tweenLocalPosition(object.ref(), {1, 2, 3}, 1.0e6f).withEase(Ease::InOutSine));
     }
     tweens.update(kFrame);
-    const long before = allocations.load();
-    for (auto _ : state) {
-        tweens.update(kFrame);
-    }
-    report(state, static_cast<long>(count), before);
+    measureUpdates(state, tweens, count, nullptr);
 }
 BENCHMARK(BM_RunningTransformTweens)->Arg(1000)->Arg(10000);
 
