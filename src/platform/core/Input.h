@@ -27,7 +27,9 @@ public:
     void setFrame(const InputFrame& frame) { frame_ = frame; }
     const InputFrame& frame() const { return frame_; }
 
-    bool pointerHeld() const { return frame_.pointerHeld; }
+    // A press that began and ended within the frame still counts as held for it, so a quick
+    // tap reaches code that only asks whether the pointer is down.
+    bool pointerHeld() const { return frame_.pointerHeld || frame_.pointerPressed; }
     bool pointerPressed() const { return frame_.pointerPressed; }
     bool pointerReleased() const { return frame_.pointerReleased; }
     bool keyPressed(Key key) const { return frame_.keysPressed.test(static_cast<int>(key)); }
