@@ -89,11 +89,18 @@ void World::destroy(GameObject& object, double delay) {
 void World::destroy(Component& component) { componentsToDestroy_.push_back(&component); }
 
 void World::keepAcrossScenes(GameObject& object) {
-    GameObject* root = &object;
-    while (root->transform().parent()) {
-        root = root->transform().parent();
+    if (object.transform().parent() != nullptr) {
+        object.transform().setParent(nullptr, true);
     }
-    root->keepAcrossScenes_ = true;
+    object.keepAcrossScenes_ = true;
+}
+
+bool World::requestEndOfFrameAction(std::function<void()> action) {
+    if (endOfFrameAction_) {
+        return false;
+    }
+    endOfFrameAction_ = std::move(action);
+    return true;
 }
 
 void World::collectSubtree(GameObject& root, std::vector<GameObject*>& out) {

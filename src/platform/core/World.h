@@ -40,6 +40,8 @@ public:
     // Destroys OBJECT and its children at the end of the frame DELAY seconds from now.
     void destroy(GameObject& object, double delay = 0);
     void destroy(Component& component);
+    // Keeps OBJECT, and only it, through scene changes: a child is first moved to the root
+    // (keeping its world pose), so its siblings and parents still go with their scene.
     void keepAcrossScenes(GameObject& object);
     // Frees ROOT and its subtree at once, with no calls: for objects a failed load made,
     // none of whose components ever had a call.
@@ -91,8 +93,9 @@ public:
     // Destroys every object not kept across scenes, nor in SPARE, at once (scene changes
     // call it at the end of a frame).
     void unloadSceneObjects(const std::vector<GameObject*>& spare = {});
-    // A request, taken at the end of the frame, for the scene manager.
-    void setEndOfFrameAction(std::function<void()> action) { endOfFrameAction_ = std::move(action); }
+    // A request, run at the end of the frame, for the scene manager. One a frame: false, and
+    // nothing kept, when one is already waiting, so a later request never replaces it.
+    bool requestEndOfFrameAction(std::function<void()> action);
 
 private:
     friend class Transform;

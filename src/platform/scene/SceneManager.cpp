@@ -126,7 +126,10 @@ bool SceneManager::loadScene(const std::string& name) {
         Log::write("no scene named '" + name + "'");
         return false;
     }
-    world_.setEndOfFrameAction([this, name] { loadSceneNow(name); });
+    if (!world_.requestEndOfFrameAction([this, name] { loadSceneNow(name); })) {
+        Log::write("scene '" + name + "' refused: another scene change already waits for the end of this frame");
+        return false;
+    }
     return true;
 }
 
@@ -191,17 +194,20 @@ void SceneManager::advance(SceneLoadOperation& operation) {
         if (!operation.allowSceneActivation || operation.stage_ == 3) {
             return;
         }
-        operation.stage_ = 3;
-        // The switch itself happens at the end of the frame, like any scene change.
+        // The switch itself happens at the end of the frame, like any scene change; when another
+        // change already holds this frame's end, this one waits for the next.
         auto keep = std::find_if(operations_.begin(), operations_.end(),
                                  [&](const auto& op) { return op.get() == &operation; });
         std::shared_ptr<SceneLoadOperation> held = keep != operations_.end() ? *keep : nullptr;
-        world_.setEndOfFrameAction([this, held] {
+        const bool taken = world_.requestEndOfFrameAction([this, held] {
             auto file = AssetPaths::resolve(sceneFilePath(held->name_));
             auto issues = switchTo(*held->parsed_, file ? file->string() : held->name_, held->name_);
             held->parsed_.reset();
             held->complete(!issues.empty());
         });
+        if (taken) {
+            operation.stage_ = 3;
+        }
         return;
     }
 }

@@ -55,7 +55,8 @@ public:
     static void setBuildList(std::vector<std::string> names);
     static int buildIndexOf(const std::string& name);
 
-    // Switches at the end of the current frame; false (and logged) for an unknown scene.
+    // Switches at the end of the current frame; false (and logged) for an unknown scene, or when
+    // another change already waits for the end of this frame (the first request of a frame wins).
     bool loadScene(const std::string& name);
     bool loadScene(int buildIndex);
     std::shared_ptr<SceneLoadOperation> loadSceneAsync(const std::string& name);

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "LogCapture.h"
+#include "TempFolder.h"
+#include "platform/core/Asset.h"
+#include "platform/core/World.h"
+#include "platform/scene/SceneManager.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+// Scenes "A", "B" and "C", each one root object named after its scene.
+class SceneManagerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(folder_ / "scenes");
+        for (const char* name : {"A", "B", "C"}) {
+            std::ofstream(folder_ / (std::string("scenes/") + name + ".json"))
+                << R"({"objects": [{"id": "root", "name": "In)" << name << R"("}]})";
+        }
+        savedRoots_ = platform::AssetPaths::roots();
+        platform::AssetPaths::setRoots({folder_.path()});
+        platform::SceneManager::setBuildList({"A", "B", "C"});
+        ASSERT_TRUE(scenes().loadSceneNow("A").empty());
+    }
+    void TearDown() override { platform::AssetPaths::setRoots(savedRoots_); }
+
+    platform::SceneManager& scenes() { return world.system<platform::SceneManager>(); }
+
+    corvalis_test::LogCapture log;
+    corvalis_test::TempFolder folder_{"corvalis-scenes"};
+    std::vector<std::filesystem::path> savedRoots_;
+    platform::World world;
+};
+
+TEST_F(SceneManagerTest, TheFirstChangeOfAFrameWinsAndALaterOneIsRefusedAloud) {
+    EXPECT_TRUE(scenes().loadScene("B"));
+    EXPECT_FALSE(scenes().loadScene(2));
+    EXPECT_TRUE(log.contains("scene 'C' refused"));
+    world.step(kFrame);
+    EXPECT_EQ(scenes().activeSceneName(), "B");
+
+    EXPECT_TRUE(scenes().loadScene("C")) << "the next frame takes a request again";
+    world.step(kFrame);
+    EXPECT_EQ(scenes().activeSceneName(), "C");
+}
+
+TEST_F(SceneManagerTest, BackgroundLoadsReadyInOneFrameBothComplete) {
+    auto first = scenes().loadSceneAsync("B");
+    auto second = scenes().loadSceneAsync("C");
+    std::vector<std::string> completed;
+    first->onCompleted([&] { completed.push_back(scenes().activeSceneName()); });
+    second->onCompleted([&] { completed.push_back(scenes().activeSceneName()); });
+    for (int frame = 0; frame < 10 && completed.size() < 2; ++frame) {
+        world.step(kFrame);
+    }
+    EXPECT_EQ(completed, (std::vector<std::string>{"B", "C"}));
+    EXPECT_FALSE(first->failed());
+    EXPECT_FALSE(second->failed());
+}
+
+TEST_F(SceneManagerTest, AKeptChildTravelsAloneAndKeepsItsWorldPose) {
+    auto& parent = world.createObject("Parent");
+    parent.transform().setPosition({1, 2, 3});
+    auto& kept = world.createObject("Kept", &parent);
+    kept.transform().setLocalPosition({10, 0, 0});
+    world.createObject("Sibling", &parent);
+    world.keepAcrossScenes(kept);
+
+    ASSERT_TRUE(scenes().loadScene("B"));
+    world.step(kFrame);
+
+    EXPECT_NE(world.findObject("InB"), nullptr);
+    EXPECT_EQ(world.findObject("InA"), nullptr);
+    EXPECT_EQ(world.findObject("Parent"), nullptr);
+    EXPECT_EQ(world.findObject("Sibling"), nullptr);
+    ASSERT_EQ(world.findObject("Kept"), &kept);
+    EXPECT_EQ(kept.transform().parent(), nullptr);
+    EXPECT_FLOAT_EQ(kept.transform().position().x, 11);
+    EXPECT_FLOAT_EQ(kept.transform().position().z, 3);
+}
+
+} // namespace
