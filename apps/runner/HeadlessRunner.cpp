@@ -1,5 +1,7 @@
 #include "HeadlessRunner.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -7,8 +9,11 @@
 
 #include "AssetRoots.h"
 #include "InputScript.h"
+#include "RunEnding.h"
+#include "SceneCatalog.h"
 #include "main/GuideTap.h"
 #include "main/MainLine.h"
+#include "platform/core/Asset.h"
 #include "platform/core/ComponentType.h"
 #include "platform/core/FieldContext.h"
 #include "platform/core/Log.h"
@@ -77,6 +82,56 @@ void giveStartTap(const platform::World& world, platform::InputFrame& input) {
     }
 }
 
+// The registered component types, sorted, for the message about an unknown one.
+std::vector<std::string> componentTypeNames() {
+    std::vector<std::string> names;
+    for (const auto& type : platform::ComponentRegistry::instance().all()) {
+        names.push_back(type->name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+bool checkSummaryType(const std::string& type, std::string& error) {
+    if (platform::ComponentRegistry::instance().find(type)) {
+        return true;
+    }
+    error = "--summary-of: no component type '" + type + "'";
+    std::string list;
+    for (const auto& name : componentTypeNames()) {
+        if (sameIgnoringCase(name, type)) {
+            error += " (did you mean '" + name + "'?)";
+        }
+        list += (list.empty() ? "" : ", ") + name;
+    }
+    error += "; the types: " + list;
+    return false;
+}
+
+// Escape restarts a level by its build index and retry by its scene name: a level missing
+// from the list, or run from a file outside the asset folders, cannot be restarted so.
+void warnWhenNotRestartable(const platform::World& world, const std::string& name) {
+    if (!world.findComponent<Tessaro::main::MainLine>() || platform::SceneManager::buildIndexOf(name) >= 0) {
+        return;
+    }
+    const auto list = platform::AssetPaths::resolve("scenes/build.json");
+    const std::string listName = list ? list->string() : "scenes/build.json in an asset folder";
+    if (platform::AssetPaths::resolve("scenes/" + name + ".json")) {
+        platform::Log::write("warning: the level '" + name + "' is not in the build list, so Escape will not restart "
+                             "it: add \"" + name + "\" to " + listName);
+    } else {
+        platform::Log::write("warning: the level '" + name + "' is neither in the build list nor in an asset folder, "
+                             "so Escape and retry will not restart it: put it in scenes/ of an asset folder and add "
+                             "\"" + name + "\" to " + listName);
+    }
+}
+
 } // namespace
 
 Json buildSummary(platform::World& world, const std::vector<std::string>& types, std::uint64_t framesRun) {
@@ -115,8 +170,13 @@ Json buildSummary(platform::World& world, const std::vector<std::string>& types,
     }
     return Json{{"frames", framesRun},
                 {"time", world.time().time},
+                {"line", lineRunState(world)},
                 {"components", components},
                 {"preferences", preferencesJson()}};
+}
+
+Json buildLineSummary(const platform::World& world, std::uint64_t framesRun) {
+    return Json{{"frames", framesRun}, {"time", world.time().time}, {"line", lineRunState(world)}};
 }
 
 bool parseRunArguments(const std::vector<std::string>& args, RunOptions& options, std::string& error) {
@@ -167,10 +227,16 @@ bool parseRunArguments(const std::vector<std::string>& args, RunOptions& options
                 return false;
             }
         } else if (arg == "--summary-of") {
-            if (!value(text)) {
+            if (!value(text) || !checkSummaryType(text, error)) {
                 return false;
             }
             options.summaryOf.push_back(text);
+        } else if (arg == "--summary-line") {
+            options.summaryLine = true;
+        } else if (arg == "--assets") {
+            if (!value(options.assetsDir) || !checkAssetsOption(options.assetsDir, error)) {
+                return false;
+            }
         } else if (arg == "--autoplay") {
             options.autoplay = true;
         } else if (!arg.empty() && arg[0] == '-') {
@@ -187,6 +253,10 @@ bool parseRunArguments(const std::vector<std::string>& args, RunOptions& options
         error = "no scene given";
         return false;
     }
+    if (options.summaryLine && !options.summaryOf.empty()) {
+        error = "--summary-line and --summary-of exclude each other";
+        return false;
+    }
     return true;
 }
 
@@ -199,9 +269,25 @@ std::vector<platform::LoadIssue> loadForRun(platform::World& world, const RunOpt
             Tessaro::main::GuideTap::MakeAllAutomatic(world);
         };
     }
-    return looksLikeFile(options.scene)
-               ? scenes.loadSceneFileNow(options.scene, std::filesystem::path(options.scene).stem().string())
-               : scenes.loadSceneNow(options.scene);
+    std::vector<platform::LoadIssue> issues;
+    if (looksLikeFile(options.scene)) {
+        issues = scenes.loadSceneFileNow(options.scene, std::filesystem::path(options.scene).stem().string());
+    } else {
+        std::string note, error;
+        const auto name = findScene(options.scene, note, error);
+        if (!name) {
+            platform::Log::write(error);
+            return {platform::LoadIssue{"scenes/" + options.scene + ".json", "", "", "", error}};
+        }
+        if (!note.empty()) {
+            platform::Log::write(note);
+        }
+        issues = scenes.loadSceneNow(*name);
+    }
+    if (issues.empty()) {
+        warnWhenNotRestartable(world, scenes.activeSceneName());
+    }
+    return issues;
 }
 
 std::uint64_t playFrames(platform::World& world, const RunOptions& options, InputScript& script) {
@@ -220,7 +306,6 @@ std::uint64_t playFrames(platform::World& world, const RunOptions& options, Inpu
 }
 
 int runHeadless(const RunOptions& options) {
-    setUpAssetRoots();
     InputScript script;
     std::string error;
     if (!options.inputFile.empty() && !script.parseFile(options.inputFile, error)) {
@@ -231,6 +316,7 @@ int runHeadless(const RunOptions& options) {
         std::fprintf(stderr, "corvalis run: cannot write the log file '%s'\n", options.logFile.c_str());
         return 1;
     }
+    setUpAssetRoots(options.assetsDir);
     std::filesystem::path prefsFolder =
         options.prefsDir.empty() ? platform::userDataFolder() : std::filesystem::path(options.prefsDir);
     platform::Preferences::install(std::make_unique<platform::PreferenceStore>(prefsFolder));
@@ -242,12 +328,14 @@ int runHeadless(const RunOptions& options) {
             exitCode = 1;
         } else {
             const std::uint64_t frames = playFrames(world, options, script);
+            platform::Log::write(describeRunEnding(world));
             platform::Preferences::store().flush();
             std::vector<std::string> types = options.summaryOf;
             if (types.empty() && platform::ComponentRegistry::instance().find("MainLine")) {
                 types.push_back("MainLine");
             }
-            Json summary = buildSummary(world, types, frames);
+            const Json summary =
+                options.summaryLine ? buildLineSummary(world, frames) : buildSummary(world, types, frames);
             if (!options.summaryFile.empty()) {
                 std::ofstream out(options.summaryFile);
                 out << summary.dump(2) << "\n";

@@ -8,6 +8,7 @@
 #include "Command.h"
 #include "HeadlessRunner.h"
 #include "InputScript.h"
+#include "RunEnding.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/prefs/Preferences.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr const char* kUsage =
     "shot SCENE [--frames N | --seconds S] [--fps F] [--autoplay] [--input FILE] [--size WxH] [--prefs DIR] "
-    "[--log FILE] -o OUT.png";
+    "[--assets DIR] [--log FILE] -o OUT.png";
 
 struct ShotOptions {
     RunOptions run;
@@ -64,7 +65,7 @@ bool parseShotArguments(const std::vector<std::string>& args, ShotOptions& optio
             }
         } else if (takesValue) {
             options.output = args[++i];
-        } else if (arg == "--summary" || arg == "--summary-of") {
+        } else if (arg == "--summary" || arg == "--summary-of" || arg == "--summary-line") {
             error = "unknown option " + arg;
             return false;
         } else {
@@ -98,6 +99,7 @@ int playAndDraw(const ShotOptions& options, InputScript& script, platform::gfx::
         return 1;
     }
     playFrames(world, run, script);
+    platform::Log::write(describeRunEnding(world));
     platform::Preferences::store().flush();
     const bool written = renderer.renderToPng(bridge.frame(), options.width, options.height, options.output);
     bridge.detach();
@@ -115,7 +117,6 @@ int shot(const std::vector<std::string>& args) {
         std::fprintf(stderr, "corvalis shot: %s\nusage: corvalis %s\n", error.c_str(), kUsage);
         return 2;
     }
-    setUpAssetRoots();
     InputScript script;
     if (!options.run.inputFile.empty() && !script.parseFile(options.run.inputFile, error)) {
         std::fprintf(stderr, "corvalis shot: %s\n", error.c_str());
@@ -125,6 +126,7 @@ int shot(const std::vector<std::string>& args) {
         std::fprintf(stderr, "corvalis shot: cannot write the log file '%s'\n", options.run.logFile.c_str());
         return 1;
     }
+    setUpAssetRoots(options.run.assetsDir);
     const std::filesystem::path prefsFolder =
         options.run.prefsDir.empty() ? platform::userDataFolder() : std::filesystem::path(options.run.prefsDir);
     platform::Preferences::install(std::make_unique<platform::PreferenceStore>(prefsFolder));

@@ -5,11 +5,16 @@
 #include <sstream>
 #include <string>
 
+#include "AssetRoots.h"
 #include "HeadlessRunner.h"
-#include "TempFolder.h"
 #include "InputScript.h"
+#include "RunEnding.h"
+#include "SceneCatalog.h"
+#include "TempFolder.h"
+#include "main/MainLine.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "platform/prefs/Preferences.h"
 
 namespace {
@@ -147,12 +152,105 @@ TEST(RunnerTest, ArgumentsAreChecked) {
         {{"A", "--fps", "0"}, "--fps needs a positive number"},
         {{"A", "--bogus"}, "unknown option --bogus"},
         {{"A", "--log"}, "--log needs a value"},
+        {{"A", "--summary-of", "mainLine"}, "no component type 'mainLine' (did you mean 'MainLine'?); the types: "},
+        {{"A", "--summary-of", "Nope"}, "BoxCollider, Button, Camera"},
+        {{"A", "--summary-line", "--summary-of", "MainLine"}, "--summary-line and --summary-of exclude each other"},
+        {{"A", "--assets", "/no/such/folder"}, "--assets: '/no/such/folder' is not a folder"},
+        {{"A", "--assets"}, "--assets needs a value"},
     };
     for (const auto& [args, expected] : cases) {
         corvalis_app::RunOptions options;
         std::string error;
         EXPECT_FALSE(corvalis_app::parseRunArguments(args, options, error));
         EXPECT_NE(error.find(expected), std::string::npos) << error;
+    }
+}
+
+// Every state of the line's run table gives its own closing line and outcome.
+TEST(RunEndingTest, TheClosingLineSaysHowTheRunStands) {
+    corvalis_test::TempFolder prefs("corvalis-runner");
+    platform::Preferences::install(std::make_unique<platform::PreferenceStore>(prefs.path()));
+    {
+        platform::World world;
+        auto& line = world.createObject("Line").addComponent<Tessaro::main::MainLine>();
+        line.gUIObjects.LevelInformation.MaxDiamondCount = 10;
+        struct Case {
+            bool start, over, win;
+            int percentage, crowns, diamonds;
+            const char* ending;
+            const char* outcome;
+        };
+        const Case cases[] = {
+            {false, true, false, 0, 0, 0, "time ran out before the first tap", "waiting"},
+            {true, false, false, 45, 1, 4, "time ran out while running, at 45 %, 1 crown, 4/10 diamonds", "running"},
+            {false, false, false, 45, 1, 4, "time ran out while reviving, at 45 %", "reviving"},
+            {true, true, false, 27, 2, 4, "crashed at 27 %", "crashed"},
+            {true, false, true, 100, 3, 10, "won: 100 %, 3 crowns, 10/10 diamonds", "won"},
+        };
+        for (const auto& c : cases) {
+            line.start = c.start;
+            line.Over = c.over;
+            line.Win = c.win;
+            line.Is_Stop = c.over || c.win;
+            line.Percentage = c.percentage;
+            line.CrownCount = c.crowns;
+            line.DiamondCount = c.diamonds;
+            EXPECT_EQ(corvalis_app::describeRunEnding(world), c.ending);
+            const auto state = corvalis_app::lineRunState(world);
+            EXPECT_EQ(state["ending"], c.ending);
+            EXPECT_EQ(state["outcome"], c.outcome);
+            EXPECT_EQ(state["Percentage"], c.percentage);
+            EXPECT_EQ(state["CrownCount"], c.crowns);
+            EXPECT_EQ(state["DiamondCount"], c.diamonds);
+            EXPECT_EQ(state["MaxDiamondCount"], 10);
+        }
+    }
+    platform::World empty;
+    EXPECT_EQ(corvalis_app::describeRunEnding(empty), "the scene has no line (no MainLine): no run to report");
+    EXPECT_TRUE(corvalis_app::lineRunState(empty).is_null());
+    platform::Preferences::install(nullptr);
+}
+
+class SceneCatalogTest : public testing::Test {
+protected:
+    SceneCatalogTest() {
+        std::filesystem::create_directories(own_ / "scenes");
+        for (const char* name : {"MyLevel", "Twin", "twin", "build"}) {
+            std::ofstream(own_.path() / "scenes" / (std::string(name) + ".json")) << "{}";
+        }
+        corvalis_app::setUpAssetRoots(own_.path().string());
+    }
+    ~SceneCatalogTest() override { corvalis_app::setUpAssetRoots(); }
+
+    corvalis_test::TempFolder own_{"corvalis-assets"};
+};
+
+TEST_F(SceneCatalogTest, ANameFitsExactlyOrIgnoringCaseWhenOnlyOneScene) {
+    EXPECT_EQ(corvalis_app::sceneNames(), (std::vector<std::string>{"Demo", "Example", "MyLevel", "Twin", "twin"}));
+    const std::string allScenes = "the scenes there: Demo, Example, MyLevel, Twin, twin";
+    struct Case {
+        const char* asked;
+        const char* found; // empty: none
+        const char* message;
+    };
+    const Case cases[] = {
+        {"MyLevel", "MyLevel", ""},
+        {"Demo", "Demo", ""},
+        {"mylevel", "MyLevel", "no scene named 'mylevel': playing 'MyLevel', the one scene whose name matches"},
+        {"twin", "twin", ""},
+        {"TWIN", "", "no scene named 'TWIN' in the asset folders; "},
+        {"Nope", "", "no scene named 'Nope' in the asset folders; "},
+        {"../scenes/Demo", "", "no scene named '../scenes/Demo'"},
+    };
+    for (const auto& c : cases) {
+        std::string note, error;
+        const auto found = corvalis_app::findScene(c.asked, note, error);
+        EXPECT_EQ(found.value_or(""), c.found) << c.asked;
+        const std::string& message = found ? note : error;
+        EXPECT_EQ(message.find(c.message), 0u) << message;
+        if (!found) {
+            EXPECT_NE(error.find(allScenes), std::string::npos) << error;
+        }
     }
 }
 
