@@ -1,5 +1,9 @@
 #include "main/PlayerRecords.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "platform/credentials/PlainCredentialMigration.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/scene3d/QualitySettings.h"
@@ -11,6 +15,13 @@ namespace {
 std::unique_ptr<platform::CredentialStore>& credentialSlot() {
     static std::unique_ptr<platform::CredentialStore> slot;
     return slot;
+}
+
+// A record kept as a float (an older build, a hand edit) counts by its value.
+int wholeRecord(double value) {
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(std::floor(value), lowest, highest));
 }
 
 } // namespace
@@ -44,12 +55,12 @@ std::string PlayerRecords::levelKey(std::string_view level, std::string_view suf
 }
 
 int PlayerRecords::levelRecord(std::string_view level, std::string_view suffix) const {
-    return store_.getInt(levelKey(level, suffix));
+    return wholeRecord(store_.getNumber(levelKey(level, suffix)).value_or(0.0));
 }
 
 bool PlayerRecords::raiseLevelRecord(std::string_view level, std::string_view suffix, int value) {
     const std::string key = levelKey(level, suffix);
-    if (value <= store_.getInt(key)) {
+    if (value <= store_.getNumber(key).value_or(0.0)) {
         return false;
     }
     store_.setInt(key, value);

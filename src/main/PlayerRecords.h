@@ -79,9 +79,10 @@ public:
     bool guideTapersShown() const;
     float musicDelay() const;
 
-    // LEVEL's record under SUFFIX (PreferenceKeys::Percentage...); 0 when missing.
+    // LEVEL's record under SUFFIX (PreferenceKeys::Percentage...); 0 when missing. Records
+    // count by value, also when kept as a float.
     int levelRecord(std::string_view level, std::string_view suffix) const;
-    // Best-only write: stores VALUE only when it beats the stored record. True when it did.
+    // Best-only write: stores VALUE only when it beats the stored record by value. True when it did.
     bool raiseLevelRecord(std::string_view level, std::string_view suffix, int value);
     static std::string levelKey(std::string_view level, std::string_view suffix);
 

@@ -75,6 +75,20 @@ TEST_F(Records, LevelRecordsAreOnlyRaisedAndKeptPerLevelName) {
     EXPECT_FALSE(disk.has("Level3DiamondCount"));
 }
 
+TEST_F(Records, ARecordKeptAsAFloatCountsByItsValue) {
+    store->setFloat("Level1Percentage", 100.0f);
+    store->setFloat("Level1DiamondCount", 12.5f);
+    PlayerRecords records(*store);
+    EXPECT_EQ(records.levelRecord("Level1", PreferenceKeys::Percentage), 100);
+    EXPECT_FALSE(records.raiseLevelRecord("Level1", PreferenceKeys::Percentage, 5));
+    EXPECT_FALSE(records.raiseLevelRecord("Level1", PreferenceKeys::DiamondCount, 12));
+    EXPECT_TRUE(records.raiseLevelRecord("Level1", PreferenceKeys::DiamondCount, 13));
+
+    const platform::PreferenceStore disk = reopened();
+    EXPECT_EQ(disk.getFloat("Level1Percentage"), 100.0f);
+    EXPECT_EQ(disk.getInt("Level1DiamondCount"), 13);
+}
+
 TEST_F(Records, FullResetDropsKeysAndPasswordsAndLeavesQualityTwo) {
     PlayerRecords records(*store);
     store->setInt(PreferenceKeys::Language, 3);

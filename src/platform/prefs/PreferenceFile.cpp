@@ -20,38 +20,50 @@ Json encodeValue(const PreferenceValue& value) {
     return item;
 }
 
-std::optional<PreferenceValue> decodeInt(const Json& value) {
+// A value or, when it holds none the store keeps, why not.
+struct Decoded {
+    std::optional<PreferenceValue> value;
+    std::string reason;
+};
+
+Decoded rejected(std::string reason) { return {std::nullopt, std::move(reason)}; }
+
+// A whole number written with a fraction part of zero (100.0) is still that number.
+Decoded decodeInt(const Json& value) {
     constexpr auto intMax = std::numeric_limits<int>::max();
     constexpr auto intMin = std::numeric_limits<int>::min();
+    const char* outOfRange = "an int value that is not a whole number in the int range";
     if (value.is_number_unsigned()) {
         const auto number = value.get<std::uint64_t>();
-        return number > std::uint64_t{intMax} ? std::nullopt
-                                              : std::optional<PreferenceValue>{static_cast<int>(number)};
+        return number > std::uint64_t{intMax} ? rejected(outOfRange) : Decoded{static_cast<int>(number), {}};
     }
-    if (!value.is_number_integer()) {
-        return std::nullopt;
+    if (value.is_number_integer()) {
+        const auto number = value.get<std::int64_t>();
+        return number < intMin || number > intMax ? rejected(outOfRange) : Decoded{static_cast<int>(number), {}};
     }
-    const auto number = value.get<std::int64_t>();
-    if (number < intMin || number > intMax) {
-        return std::nullopt;
+    if (value.is_number_float()) {
+        const auto number = value.get<double>();
+        const bool whole = std::isfinite(number) && number == std::trunc(number) && number >= intMin && number <= intMax;
+        return whole ? Decoded{static_cast<int>(number), {}} : rejected(outOfRange);
     }
-    return PreferenceValue{static_cast<int>(number)};
+    return rejected("an int value that is not a number");
 }
 
-std::optional<PreferenceValue> decodeFloat(const Json& value) {
+Decoded decodeFloat(const Json& value) {
     if (!value.is_number()) {
-        return std::nullopt;
+        return rejected("a float value that is not a number");
     }
     const auto number = value.get<double>();
     if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max()) {
-        return std::nullopt;
+        return rejected("a float value out of the float range");
     }
-    return PreferenceValue{static_cast<float>(number)};
+    return {static_cast<float>(number), {}};
 }
 
-std::optional<PreferenceValue> decodeValue(const Json& item) {
+// Reasons never quote the type either: a damaged file may hold anything there.
+Decoded decodeValue(const Json& item) {
     if (!item.is_object() || !item.contains("type") || !item.contains("value") || !item["type"].is_string()) {
-        return std::nullopt;
+        return rejected("not an object with a type and a value");
     }
     const auto& type = item["type"].get_ref<const std::string&>();
     const auto& value = item["value"];
@@ -61,11 +73,15 @@ std::optional<PreferenceValue> decodeValue(const Json& item) {
     if (type == typeName(PreferenceType::Float)) {
         return decodeFloat(value);
     }
-    if (type == typeName(PreferenceType::Text) && value.is_string()) {
-        return PreferenceValue{value.get<std::string>()};
+    if (type == typeName(PreferenceType::Text)) {
+        return value.is_string() ? Decoded{value.get<std::string>(), {}} : rejected("a text value that is not a text");
     }
-    return std::nullopt;
+    return rejected("a type the store does not keep");
 }
+
+Json fileOf(Json entries) { return {{"format", currentFormat}, {"entries", std::move(entries)}}; }
+
+std::string textOf(const Json& file) { return file.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"; }
 
 } // namespace
 
@@ -74,11 +90,10 @@ std::string encodePreferences(const PreferenceMap& entries) {
     for (const auto& [key, value] : entries) {
         items[key] = encodeValue(value);
     }
-    const Json file = {{"format", currentFormat}, {"entries", std::move(items)}};
-    return file.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    return textOf(fileOf(std::move(items)));
 }
 
-std::optional<PreferenceMap> decodePreferences(std::string_view text, std::string& reason) {
+std::optional<DecodedPreferences> decodePreferences(std::string_view text, std::string& reason) {
     // nlohmann's own parse messages quote the bytes read, so they never reach the reason.
     const Json file = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (file.is_discarded()) {
@@ -97,16 +112,21 @@ std::optional<PreferenceMap> decodePreferences(std::string_view text, std::strin
         reason = "entries are not an object";
         return std::nullopt;
     }
-    PreferenceMap entries;
+    DecodedPreferences decoded;
+    Json rejectedItems = Json::object();
     for (const auto& [key, item] : file.at("entries").items()) {
         auto value = decodeValue(item);
-        if (!value) {
-            reason = "bad entry for key \"" + key + "\"";
-            return std::nullopt;
+        if (value.value) {
+            decoded.entries.emplace(key, std::move(*value.value));
+        } else {
+            decoded.rejected.push_back({key, std::move(value.reason)});
+            rejectedItems[key] = item;
         }
-        entries.emplace(key, std::move(*value));
     }
-    return entries;
+    if (!decoded.rejected.empty()) {
+        decoded.rejectedFile = textOf(fileOf(std::move(rejectedItems)));
+    }
+    return decoded;
 }
 
 } // namespace platform

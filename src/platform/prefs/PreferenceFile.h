@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/prefs/PreferenceValue.h"
 
@@ -18,9 +19,23 @@ using PreferenceMap = std::map<std::string, PreferenceValue, std::less<>>;
 // failing the whole save.
 std::string encodePreferences(const PreferenceMap& entries);
 
-// Answers the entries, or nothing when TEXT is not a whole, well-formed store file; REASON
-// then says what is wrong in words that never quote the file's contents (it may hold a
-// password written by an older build).
-std::optional<PreferenceMap> decodePreferences(std::string_view text, std::string& reason);
+// An entry of a store file that holds no value the store keeps (an unknown type, a value of
+// another type, a number out of range).
+struct RejectedEntry {
+    std::string key;
+    std::string reason;
+};
+
+struct DecodedPreferences {
+    PreferenceMap entries;
+    std::vector<RejectedEntry> rejected;
+    // The rejected entries as they stood, as a store file of their own; empty when none.
+    std::string rejectedFile;
+};
+
+// Answers every entry that decodes and sets the others apart, or nothing when TEXT is not a
+// store file at all. Reasons never quote the file's contents (it may hold a password written
+// by an older build); they name keys only.
+std::optional<DecodedPreferences> decodePreferences(std::string_view text, std::string& reason);
 
 } // namespace platform

@@ -1,6 +1,6 @@
 #include "platform/prefs/PreferenceStore.h"
 
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,90 +11,137 @@
 
 #include "platform/core/Log.h"
 #include "platform/prefs/AtomicFile.h"
+#include "platform/prefs/RegularFile.h"
 
 namespace platform {
 namespace {
 
-// Answers the file's bytes; nothing when it is missing; ERROR set when it cannot be read.
-std::optional<std::string> readFile(const std::filesystem::path& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT) {
-            error = "cannot open: " + std::generic_category().message(errno);
-        }
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            error = "cannot read: " + std::generic_category().message(errno);
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
+std::string errnoText() { return std::generic_category().message(errno); }
+
+std::filesystem::path parentOf(const std::filesystem::path& path) {
+    const auto parent = path.parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
-std::filesystem::path freeSetAsideName(const std::filesystem::path& path) {
-    for (int n = 1;; ++n) {
-        std::filesystem::path candidate = path;
-        candidate += ".damaged-" + std::to_string(n);
-        std::error_code ignored;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ignored))) {
-            return candidate;
+// Why saving into FOLDER cannot work; empty when it can. A missing folder is judged by the
+// nearest one that exists, since saving creates the rest.
+std::string folderProblem(const std::filesystem::path& folder) {
+    std::filesystem::path existing = folder.empty() ? std::filesystem::path(".") : folder;
+    struct stat info {};
+    while (::stat(existing.c_str(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) {
+            return "folder " + existing.string() + " cannot be reached (" + errnoText() + ")";
         }
+        if (parentOf(existing) == existing) {
+            return {};
+        }
+        existing = parentOf(existing);
     }
+    if (!S_ISDIR(info.st_mode)) {
+        return existing.string() + " is not a folder";
+    }
+    if (::access(existing.c_str(), W_OK | X_OK) != 0) {
+        return "folder " + existing.string() + " cannot be written (" + errnoText() + ")";
+    }
+    return {};
+}
+
+bool somethingIsAt(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 } // namespace
 
 PreferenceStore::PreferenceStore(std::filesystem::path folder, SavePolicy policy)
     : folder_(std::move(folder)), policy_(policy) {
+    checkFolder();
+    removeInterruptedSaves();
     load();
 }
 
+// Said at start, so that a player or a headless run learns it before playing, not after.
+void PreferenceStore::checkFolder() {
+    lastSaveError_ = folderProblem(folder_);
+    if (!lastSaveError_.empty()) {
+        Log::write("preferences: " + lastSaveError_ + "; records and settings will not be saved");
+    }
+}
+
+void PreferenceStore::removeInterruptedSaves() {
+    for (const auto& removed : removeStaleTemporaries(filePath(), staleTemporaryAge)) {
+        Log::write("preferences: removed " + removed.name + " (" + std::to_string(removed.bytes) +
+                   " bytes), left by a save that was cut short");
+    }
+}
+
 void PreferenceStore::load() {
-    std::string error;
-    const auto bytes = readFile(filePath(), error);
-    if (!error.empty()) {
-        setAside(error);
+    FileRead file = readRegularFile(filePath(), maxFileBytes);
+    if (file.status == FileRead::Status::Missing) {
         return;
     }
-    if (!bytes) {
+    if (file.status == FileRead::Status::Unreadable) {
+        Log::write("preferences: " + filePath().string() + " cannot be read (" + file.error +
+                   "); it is left as it is and nothing is saved over it; starting from defaults");
+        protectFile("could not be read");
         return;
     }
     std::string reason;
-    if (auto loaded = decodePreferences(*bytes, reason)) {
-        entries_ = std::move(*loaded);
-    } else {
-        setAside(reason);
+    auto decoded = decodePreferences(file.bytes, reason);
+    if (!decoded) {
+        setAsideFile(reason);
+        return;
+    }
+    entries_ = std::move(decoded->entries);
+    if (!decoded->rejected.empty()) {
+        setAsideEntries(*decoded);
     }
 }
 
 // The damaged file is kept rather than overwritten by the next save: it may still hold
 // records worth recovering by hand.
-void PreferenceStore::setAside(const std::string& reason) {
+void PreferenceStore::setAsideFile(const std::string& reason) {
     const auto path = filePath();
-    const auto target = freeSetAsideName(path);
-    std::error_code error;
-    std::filesystem::rename(path, target, error);
-    if (error) {
-        Log::write("preferences: " + path.string() + " is damaged (" + reason +
-                   ") and could not be set aside (" + error.message() + "); starting from defaults");
+    std::string error;
+    const auto target = moveAside(path, error);
+    if (target.empty()) {
+        Log::write("preferences: " + path.string() + " is damaged (" + reason + ") and could not be set aside (" +
+                   error + "); nothing is saved over it; starting from defaults");
+        protectFile("is damaged and could not be set aside");
         return;
     }
     Log::write("preferences: " + path.string() + " is damaged (" + reason + "); set aside as " +
                target.filename().string() + "; starting from defaults");
+}
+
+// The next save drops the rejected entries from prefs.json, so they must be safe elsewhere
+// first.
+void PreferenceStore::setAsideEntries(const DecodedPreferences& decoded) {
+    const auto path = filePath();
+    std::string error;
+    const auto target = writeAside(path, decoded.rejectedFile, error);
+    const std::string outcome = target.empty()
+                                    ? "could not be set aside (" + error + "), so nothing is saved over the file"
+                                    : "set aside in " + target.filename().string();
+    for (const auto& entry : decoded.rejected) {
+        Log::write("preferences: entry \"" + entry.key + "\" of " + path.string() + " cannot be read (" +
+                   entry.reason + "); " + outcome + "; the other entries are kept");
+    }
+    if (target.empty()) {
+        protectFile("holds entries that could not be set aside");
+    }
+}
+
+void PreferenceStore::protectFile(const std::string& why) {
+    protectedFile_ = filePath().string() + " " + why + " and is not saved over";
+    lastSaveError_ = protectedFile_;
+}
+
+bool PreferenceStore::savesRefused() {
+    if (!protectedFile_.empty() && !somethingIsAt(filePath())) {
+        protectedFile_.clear(); // what it held is gone; nothing is left to lose
+    }
+    return !protectedFile_.empty();
 }
 
 const PreferenceValue* PreferenceStore::find(std::string_view key) const {
@@ -118,6 +165,17 @@ std::string PreferenceStore::getText(std::string_view key, std::string_view fall
     const auto* value = find(key);
     const std::string* text = value ? std::get_if<std::string>(value) : nullptr;
     return text ? *text : std::string(fallback);
+}
+
+std::optional<double> PreferenceStore::getNumber(std::string_view key) const {
+    const auto* value = find(key);
+    if (const int* number = value ? std::get_if<int>(value) : nullptr) {
+        return *number;
+    }
+    if (const float* number = value ? std::get_if<float>(value) : nullptr) {
+        return *number;
+    }
+    return std::nullopt;
 }
 
 void PreferenceStore::setInt(std::string_view key, int value) {
@@ -185,13 +243,27 @@ bool PreferenceStore::flush() {
 }
 
 bool PreferenceStore::save() {
+    if (savesRefused()) {
+        return failSave(protectedFile_);
+    }
+    const std::string bytes = encodePreferences(entries_);
+    if (bytes.size() > maxFileBytes) {
+        return failSave("the file would be " + std::to_string(bytes.size()) + " bytes, more than the " +
+                        std::to_string(maxFileBytes) + " the store reads back");
+    }
     std::string error;
-    if (!writeFileAtomically(filePath(), encodePreferences(entries_), error)) {
-        Log::write("preferences: could not save (" + error + "); changes kept in memory");
-        return false;
+    if (!writeFileAtomically(filePath(), bytes, error)) {
+        return failSave(error);
     }
     dirty_ = false;
+    lastSaveError_.clear();
     return true;
+}
+
+bool PreferenceStore::failSave(std::string error) {
+    Log::write("preferences: could not save (" + error + "); changes kept in memory");
+    lastSaveError_ = std::move(error);
+    return false;
 }
 
 std::vector<PreferenceEntry> PreferenceStore::entries() const {

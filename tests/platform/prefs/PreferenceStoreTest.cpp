@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,42 +11,13 @@
 namespace platform {
 namespace {
 
+using corvalis_test::FileSizeLimit;
+using corvalis_test::filesIn;
 using corvalis_test::LogCapture;
 using corvalis_test::readBytes;
 using corvalis_test::TempFolder;
 using corvalis_test::writeBytes;
 using namespace std::string_literals;
-
-std::vector<std::string> filesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& item : std::filesystem::directory_iterator(folder)) {
-        names.push_back(item.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Lowers the file size limit so writes past it fail with EFBIG instead of killing the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-        savedHandler_ = signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, savedHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    sighandler_t savedHandler_ = SIG_DFL;
-};
 
 TEST(PreferenceStore, ValuesSurviveReopenExactlyWithTheirTypes) {
     TempFolder folder;
@@ -184,11 +151,7 @@ TEST(PreferenceStore, DamagedFileIsSetAsideLoggedAndReplacedByDefaults) {
                                             "\"text\", \"value\": \"hunter2\x01\"}}}"},
         {"wrong shape", "[\"hunter2\"]"},
         {"unknown format", R"({"format": 2, "entries": {}})"},
-        {"value of another type",
-         R"({"format": 1, "entries": {"GAS_PASSWORD": {"type": "int", "value": "hunter2"}}})"},
-        {"unknown type", R"({"format": 1, "entries": {"x": {"type": "bool", "value": true}}})"},
-        {"int out of range", R"({"format": 1, "entries": {"x": {"type": "int", "value": 4294967296}}})"},
-        {"float out of range", R"({"format": 1, "entries": {"x": {"type": "float", "value": 1e300}}})"},
+        {"entries not an object", R"({"format": 1, "entries": ["hunter2"]})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,19 +182,6 @@ TEST(PreferenceStore, EarlierSetAsideFilesAreNeverOverwritten) {
     EXPECT_EQ(readBytes(folder / "prefs.json.damaged-1"), "first");
     EXPECT_EQ(readBytes(folder / "prefs.json.damaged-2"), "second");
     EXPECT_TRUE(log.contains("set aside as prefs.json.damaged-2"));
-}
-
-TEST(PreferenceStore, UnreadableFileIsSetAside) {
-    TempFolder folder;
-    std::filesystem::create_directory(folder / "prefs.json"); // reading it fails even as root
-    LogCapture log;
-    PreferenceStore store(folder.path());
-    EXPECT_TRUE(store.entries().empty());
-    EXPECT_TRUE(std::filesystem::is_directory(folder / "prefs.json.damaged-1"));
-    EXPECT_TRUE(log.contains("cannot read"));
-
-    store.setInt("Line", 3);
-    EXPECT_EQ(PreferenceStore(folder.path()).getInt("Line"), 3);
 }
 
 TEST(PreferenceStore, CrashBeforeRenameLeavesTheOldFileToLoad) {
