@@ -103,6 +103,11 @@ std::string formEscape(const std::string& s) {
     return r;
 }
 
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 struct OwnLoginAnswer {
     long status;
     std::string code, uid, name, msg;
@@ -521,6 +526,25 @@ TEST_F(Srv, GracefulShutdownFinishesRequestsInFlight) {
     EXPECT_NE(answer.find("session_ticket"), std::string::npos);
     EXPECT_NE(answer.find("Connection: close"), std::string::npos);
     EXPECT_EQ(status, 0);
+    // Both connections open at the signal count: the idle one and the one that finished.
+    EXPECT_NE(readFile(server->dir() / "stdout.log").find("corvalis-server: drained 2 connections, stopped"),
+              std::string::npos);
+}
+
+class ShortGrace : public Srv {
+    std::map<std::string, std::string> overrides() override { return {{"server.shutdown_grace_ms", "300"}}; }
+};
+
+TEST_F(ShortGrace, ShutdownSaysWhatTheGraceTimeCutOff) {
+    RawSocket slow(server->port);
+    slow.send(
+        "POST /v1/login HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\n{\"em"); // the rest never comes
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(server->stop(), 0);
+    EXPECT_NE(readFile(server->dir() / "stdout.log")
+                  .find("corvalis-server: drained 0 connections, closed 1 still busy after 300 ms, stopped"),
+              std::string::npos)
+        << readFile(server->dir() / "stdout.log");
 }
 
 TEST_F(Srv, ShutdownUnderLoadExitsCleanly) {
@@ -659,6 +683,29 @@ TEST(ServerTls, InitThenServeOverTls) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+TEST(ServerTls, PlainHttpToTheTlsPortGetsA400) {
+    if (usePostgres())
+        GTEST_SKIP() << "TLS is tested once, on the SQLite build";
+    TempDir certs;
+    ASSERT_EQ(runCommand({serverBinary(), "init", "--dir", certs.path.string(), "--port", "0"}).exitCode, 0);
+    Server s(std::map<std::string, std::string>{
+        {"tls.enabled", "true"},
+        {"tls.certificate", "\"" + (certs.path / "cert.pem").string() + "\""},
+        {"tls.private_key", "\"" + (certs.path / "key.pem").string() + "\""}});
+    s.start();
+    std::string answer;
+    {
+        RawSocket plain(s.port);
+        plain.send("GET /healthz?probe=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        answer = plain.readAll(3000);
+    }
+    EXPECT_EQ(answer.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << answer;
+    EXPECT_NE(answer.find("use an https:// address"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\"code\":1000"), std::string::npos) << answer;
+    s.stop();
+    EXPECT_NE(readFile(s.dir() / "access.log").find("\"GET /healthz\" 400 1000"), std::string::npos);
+}
+
 TEST(ServerConfig, PlainHttpRefusedOffLoopback) {
     TempDir dir;
     std::ofstream(dir.path / "c.toml") << "[server]\nlisten = \"0.0.0.0\"\n[tls]\nenabled = false\n";
@@ -678,6 +725,106 @@ TEST(ServerConfig, EnvironmentOverridesTheFile) {
                             (dir.path / "c.toml").string(), "migrate"});
     EXPECT_EQ(weak.exitCode, 2);
     EXPECT_NE(weak.output.find("OWASP"), std::string::npos) << weak.output;
+}
+
+// ------------------------------------------------------------ the command line
+
+namespace {
+
+// The server's command line with no configuration from the environment, run in `dir`.
+CommandResult serverCli(const fs::path& dir, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"env", "-u", "CORVALIS_CONFIG", serverBinary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runCommand(argv, dir.string());
+}
+
+// Every file and folder below `dir`: a refused command must leave none behind.
+std::vector<std::string> entriesIn(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (auto& e : fs::recursive_directory_iterator(dir))
+        out.push_back(fs::relative(e.path(), dir).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void writeMinimalConfig(const fs::path& file) {
+    std::ofstream(file) << "[tls]\nenabled = false\n[database]\npath = \"db.sqlite\"\n";
+}
+
+} // namespace
+
+TEST(ServerCli, HelpPrintsTheUsage) {
+    TempDir dir;
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"help"}, {"--help"}, {"-h"}, {"help", "ban"}, {"ban", "--help"}}) {
+        auto r = serverCli(dir.path, args);
+        EXPECT_EQ(r.exitCode, 0) << args[0] << ": " << r.output;
+        EXPECT_EQ(r.output.rfind("usage: corvalis-server", 0), 0u) << r.output;
+    }
+    EXPECT_NE(serverCli(dir.path, {"help"}).output.find("set-aggregation TITLE STAT max|last|sum"),
+              std::string::npos);
+    EXPECT_NE(serverCli(dir.path, {"help", "ban"}).output.find("ban PLAYER"), std::string::npos);
+    EXPECT_TRUE(entriesIn(dir.path).empty());
+}
+
+TEST(ServerCli, RefusedCommandsSayWhyAndCreateNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{"bogus"}, "unknown command \"bogus\""},
+        {{"ban"}, "ban: missing PLAYER"},
+        {{"unban", "ann@example.com", "extra"}, "unexpected argument \"extra\""},
+        {{"allow", "corvalis-app"}, "allow: missing PLAYER"},
+        {{"add-title", "XYZ"}, "1 to 16 hex digits, not \"XYZ\""},
+        {{"set-aggregation", "T", "S", "bogus"}, "1 to 16 hex digits, not \"T\""},
+        {{"set-aggregation", "C0FFEE", "S", "bogus"}, "max, last or sum, not \"bogus\""},
+        {{"seed-leaderboard", "C0FFEE", "S", "many"}, "COUNT must be a positive whole number, not \"many\""},
+        {{"hash-bench", "0"}, "N must be a positive whole number"},
+        {{"serve", "now"}, "unexpected argument \"now\""},
+        {{"init", "--port", "abc"}, "--port needs a number from 0 to 65535, not \"abc\""},
+        {{"init", "--dir", "new-folder", "--port", "70000"}, "not \"70000\""},
+        {{"init", "--dir", "new-folder", "--frob"}, "unknown option \"--frob\""},
+        {{"init", "--dir"}, "--dir needs a value"},
+        {{"--config"}, "--config needs a FILE"},
+    };
+    for (const auto& c : cases) {
+        // In an empty folder (where the default database would be) and with a configuration.
+        TempDir bare;
+        auto r = serverCli(bare.path, c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args[0] << ": " << r.output;
+        EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+        EXPECT_EQ(entriesIn(bare.path), std::vector<std::string>{}) << c.args[0];
+
+        TempDir configured;
+        writeMinimalConfig(configured.path / "c.toml");
+        std::vector<std::string> args = {"--config", (configured.path / "c.toml").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        r = serverCli(configured.path, args);
+        EXPECT_EQ(r.exitCode, 2) << c.args[0] << ": " << r.output;
+        EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+        EXPECT_EQ(entriesIn(configured.path), std::vector<std::string>{"c.toml"}) << c.args[0];
+    }
+}
+
+TEST(ServerCli, DatabaseCommandsWithoutConfigurationSaySo) {
+    TempDir bare;
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"migrate"}, {"ban", "ann@example.com"}, {"add-title", "1A2B3"}}) {
+        auto r = serverCli(bare.path, args);
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_NE(r.output.find(args[0] + " needs a configuration and found none"), std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find("corvalis-server init"), std::string::npos) << r.output;
+    }
+    EXPECT_TRUE(entriesIn(bare.path).empty());
+    // With one found in the folder, migrate works on the database it names.
+    writeMinimalConfig(bare.path / "corvalis.toml");
+    auto r = serverCli(bare.path, {"migrate"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("schema version"), std::string::npos);
+    EXPECT_TRUE(fs::exists(bare.path / "db.sqlite"));
 }
 
 // A minimal SMTP relay on loopback that records one message.
