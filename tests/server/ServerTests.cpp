@@ -18,7 +18,10 @@
 #include <unistd.h>
 #include <chrono>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <signal.h>
+#include <sstream>
 #include <thread>
 
 using namespace corvalis::test;
@@ -825,6 +828,131 @@ TEST(ServerCli, DatabaseCommandsWithoutConfigurationSaySo) {
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("schema version"), std::string::npos);
     EXPECT_TRUE(fs::exists(bare.path / "db.sqlite"));
+}
+
+// ------------------------------------------------------------ the API document's examples
+
+namespace {
+
+struct DocumentedCall {
+    std::string method, path;
+    bool authenticated = false;
+    std::optional<std::string> request, answer; // JSON as the document shows it
+};
+
+struct ApiDocument {
+    std::vector<DocumentedCall> calls;
+    std::string errorExample;
+};
+
+// The calls are "### METHOD /path" headings; a ```json block belongs to the call above it as
+// its request or its answer, whichever of the words "Request" and "Answer" the paragraph
+// before the block names last.
+ApiDocument readApiDocument(const fs::path& file) {
+    static const std::regex heading(R"(^### (GET|POST) (/\S*)(.*)$)");
+    ApiDocument doc;
+    std::istringstream in(readFile(file));
+    std::string line, paragraph, section;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (line.rfind("## ", 0) == 0) {
+            section = line;
+        } else if (std::regex_match(line, m, heading)) {
+            doc.calls.push_back(
+                {m[1], m[2], m[3].str().find("(authenticated)") != std::string::npos, {}, {}});
+        } else if (line.rfind("```", 0) == 0) {
+            std::string block;
+            for (std::string b; std::getline(in, b) && b != "```";)
+                block += b + "\n";
+            auto request = paragraph.rfind("Request"), answer = paragraph.rfind("Answer");
+            bool named = request != std::string::npos || answer != std::string::npos;
+            if (line == "```json" && section == "## Errors" && doc.errorExample.empty()) {
+                doc.errorExample = block;
+            } else if (line == "```json" && named && !doc.calls.empty()) {
+                bool isAnswer =
+                    answer != std::string::npos && (request == std::string::npos || answer > request);
+                (isAnswer ? doc.calls.back().answer : doc.calls.back().request) = block;
+            }
+        }
+        if (line.empty() || line.rfind("#", 0) == 0 || line.rfind("```", 0) == 0)
+            paragraph.clear();
+        else
+            paragraph += line + " ";
+    }
+    return doc;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size())
+        text.replace(p, from.size(), to);
+    return text;
+}
+
+std::vector<std::string> keysOf(const json& j) {
+    std::vector<std::string> keys;
+    if (j.is_object())
+        for (auto& [k, v] : j.items())
+            keys.push_back(k);
+    return keys;
+}
+
+// The reset token of the one message in the outbox.
+std::string outboxToken(const fs::path& outbox) {
+    for (auto& f : fs::directory_iterator(outbox)) {
+        std::string mail = readFile(f.path());
+        auto p = mail.find("token=");
+        if (p != std::string::npos)
+            return mail.substr(p + 6, 43);
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(ServerDocs, ApiExamplesWorkAsWritten) {
+    if (usePostgres())
+        GTEST_SKIP() << "init sets up SQLite";
+    auto doc = readApiDocument(fs::path(CORVALIS_SOURCE_DIR) / "docs" / "server-api.md");
+    Server s{FromInitFolder{}};
+    s.start();
+    std::string ticket, email, password;
+    std::size_t checked = 0;
+    for (const auto& call : doc.calls) {
+        if (!call.request && !call.answer)
+            continue; // described in words only (the own-server log-in)
+        SCOPED_TRACE(call.method + " " + call.path);
+        std::string body = replaceAll(call.request.value_or(""), "TITLE_ID", s.title);
+        if (body.find("TOKEN") != std::string::npos)
+            body = replaceAll(body, "TOKEN", outboxToken(s.dir() / "outbox"));
+        std::vector<std::string> headers = {"Content-Type: application/json"};
+        if (call.authenticated)
+            headers.push_back("Authorization: Bearer " + ticket);
+        auto r = s.raw(call.method, call.path, body, headers);
+        ASSERT_EQ(r.status, 200) << body << "\n-> " << r.body;
+        json sent = body.empty() ? json::object() : json::parse(body);
+        if (sent.contains("email"))
+            email = sent["email"];
+        if (sent.contains("password"))
+            password = sent["password"];
+        if (r.j.contains("session_ticket"))
+            ticket = r.j["session_ticket"];
+        if (sent.contains("new_password"))
+            ticket = s.login(email, sent["new_password"]); // a reset ends sessions
+        if (call.answer) {
+            json shown = json::parse(replaceAll(*call.answer, "TITLE_ID", s.title));
+            EXPECT_EQ(keysOf(r.j), keysOf(shown)) << r.body;
+            for (const char* k :
+                 {"username", "display_name", "email", "title_id", "statistic", "statistics", "status"})
+                if (shown.contains(k)) {
+                    EXPECT_EQ(r.j[k], shown[k]) << k;
+                }
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 9u) << "the document's examples were not found";
+    // The error example is the answer to a wrong password.
+    auto wrong = s.call("/v1/login", {{"email", email}, {"password", password + "-wrong"}});
+    EXPECT_EQ(wrong.j, json::parse(doc.errorExample));
 }
 
 // A minimal SMTP relay on loopback that records one message.
