@@ -10,6 +10,7 @@
 
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,7 +18,9 @@
 #include <deque>
 #include <iostream>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 
 namespace corvalis::server {
@@ -135,6 +138,7 @@ struct HttpServer::Impl {
     std::mutex sessionsMutex;
     std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
     std::condition_variable sessionsCv;
+    std::size_t openAtStop = 0;
     std::unique_ptr<AccessLog> log;
     std::unique_ptr<WorkerPool> pool;
     std::optional<ssl::context> tlsCtx;
@@ -167,6 +171,19 @@ namespace {
 
 const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
+// Method and path (no query) of what looks like an HTTP request line, else "-" and "-".
+std::pair<std::string, std::string> methodAndPath(std::string_view head) {
+    std::string_view line = head.substr(0, head.find_first_of("\r\n"));
+    std::size_t space = line.find(' ');
+    std::string_view method = line.substr(0, space);
+    bool isMethod = !method.empty() && method.size() <= 16 &&
+                    std::all_of(method.begin(), method.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    if (!isMethod || space == std::string_view::npos)
+        return {"-", "-"};
+    std::string_view target = line.substr(space + 1);
+    return {std::string(method), std::string(target.substr(0, target.find_first_of(" ?")))};
+}
+
 template <class Stream>
 class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
 public:
@@ -177,12 +194,20 @@ public:
 
     void start() {
         if constexpr (isTls) {
+            // A TLS client opens with a handshake record; anything else is most likely plain
+            // HTTP sent to the https port, which gets an answer saying so instead of silence.
             lowest().expires_after(std::chrono::milliseconds(server_.cfg.readTimeoutMs));
-            stream_.async_handshake(ssl::stream_base::server,
-                                    [self = this->shared_from_this()](beast::error_code ec) {
-                                        if (ec) return self->closeNow();
-                                        self->readRequest();
-                                    });
+            waitingFirstByte_ = true; // a shutdown closes it like an idle connection
+            lowest().async_read_some(buffer_.prepare(std::min(kFirstReadBytes, buffer_.max_size())),
+                                     [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+                                         self->waitingFirstByte_ = false;
+                                         if (ec)
+                                             return self->closeNow();
+                                         self->buffer_.commit(n);
+                                         if (self->firstByte() != kTlsHandshakeRecord)
+                                             return self->refusePlainHttp();
+                                         self->handshake();
+                                     });
         } else {
             readRequest();
         }
@@ -198,7 +223,61 @@ public:
 private:
     static constexpr bool isTls = !std::is_same_v<Stream, beast::tcp_stream>;
 
+    static constexpr std::size_t kFirstReadBytes = 16 * 1024;
+    static constexpr unsigned char kTlsHandshakeRecord = 0x16;
+
     beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
+
+    unsigned char firstByte() const { return *static_cast<const unsigned char*>(buffer_.data().data()); }
+
+    void handshake() {
+        stream_.async_handshake(ssl::stream_base::server, buffer_.data(),
+                                [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                                    // The buffer holds decrypted bytes only from here on.
+                                    self->buffer_.consume(self->buffer_.size());
+                                    if (ec)
+                                        return self->closeNow();
+                                    self->readRequest();
+                                });
+    }
+
+    void refusePlainHttp() {
+        auto head = static_cast<const char*>(buffer_.data().data());
+        std::tie(method_, path_) = methodAndPath(std::string_view(head, buffer_.size()));
+        buffer_.consume(buffer_.size());
+        Response r = errorResponse(400, codes::Generic, "InvalidRequest",
+                                   "this port speaks HTTPS only: use an https:// address");
+        server_.log->write(remote_, method_, path_, r.status, r.errorCode, 0.0, r.body.size());
+        plainAnswer_ =
+            "HTTP/1.1 400 Bad Request\r\nServer: corvalis-server\r\nContent-Type: application/json\r\n"
+            "Content-Length: " +
+            std::to_string(r.body.size()) + "\r\nConnection: close\r\n\r\n" + r.body;
+        lowest().expires_after(std::chrono::milliseconds(server_.cfg.writeTimeoutMs));
+        net::async_write(lowest(), net::buffer(plainAnswer_),
+                         [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                             if (ec)
+                                 return self->closeNow();
+                             self->lingerThenClose();
+                         });
+    }
+
+    // Reads what the client still sends until it closes (at most two seconds), so that the
+    // close does not reset the connection before the client has read the answer.
+    void lingerThenClose() {
+        beast::error_code ec;
+        lowestSocket(stream_).shutdown(tcp::socket::shutdown_send, ec);
+        lowest().expires_after(std::chrono::seconds(2));
+        discardUntilClosed();
+    }
+
+    void discardUntilClosed() {
+        lowest().async_read_some(buffer_.prepare(4096),
+                                 [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                                     if (ec)
+                                         return self->closeNow();
+                                     self->discardUntilClosed();
+                                 });
+    }
     static tcp::socket& lowestSocket(Stream& s) { return beast::get_lowest_layer(s).socket(); }
 
     void readRequest() {
@@ -354,6 +433,7 @@ private:
     Clk::time_point started_{};
     Clk::time_point deadline_{};
     std::string method_, path_;
+    std::string plainAnswer_;
 };
 
 } // namespace
@@ -391,6 +471,10 @@ void HttpServer::Impl::accept() {
 void HttpServer::Impl::beginShutdown() {
     bool was = stopping.exchange(true);
     if (was) return;
+    {
+        std::lock_guard lock(sessionsMutex);
+        openAtStop = sessions.size();
+    }
     net::post(ioc, [this] {
         beast::error_code ec;
         acceptor.close(ec);
@@ -443,7 +527,7 @@ uint16_t HttpServer::listen() {
 
 void HttpServer::requestStop() { impl_->beginShutdown(); }
 
-void HttpServer::run() {
+HttpServer::DrainReport HttpServer::run() {
     auto& i = *impl_;
     i.signals.async_wait([&i](beast::error_code ec, int) {
         if (!ec) i.beginShutdown();
@@ -458,15 +542,19 @@ void HttpServer::run() {
         i.stopCv.wait(lock, [&] { return i.stopRequested; });
     }
     // Drain: sessions finish their request in flight, idle ones were closed.
+    DrainReport report;
     {
         std::unique_lock lock(i.sessionsMutex);
         i.sessionsCv.wait_for(lock, std::chrono::milliseconds(i.cfg.shutdownGraceMs),
                               [&] { return i.sessions.empty(); });
+        report.cutOff = i.sessions.size();
+        report.finished = i.openAtStop - std::min(i.openAtStop, report.cutOff);
     }
     i.pool->stop();
     i.guard.reset();
     i.ioc.stop();
     for (auto& t : threads) t.join();
+    return report;
 }
 
 } // namespace corvalis::server

@@ -179,6 +179,17 @@ Server::Server(std::map<std::string, std::string> overrides) {
     if (r.exitCode != 0) throw std::runtime_error("add-title failed: " + r.output);
 }
 
+Server::Server(FromInitFolder) {
+    auto r = runCommand({serverBinary(), "init", "--plain-http", "--port", "0", "--dir", tmp_.path.string()});
+    if (r.exitCode != 0)
+        throw std::runtime_error("init failed: " + r.output);
+    std::smatch m;
+    if (!std::regex_search(r.output, m, std::regex("title id +([0-9A-F]+)")))
+        throw std::runtime_error("init printed no title id: " + r.output);
+    title = m[1];
+    configPath = tmp_.path / "corvalis.toml";
+}
+
 void Server::writeConfig(std::map<std::string, std::string> overrides) {
     std::map<std::string, std::map<std::string, std::string>> cfg = {
         {"server", {{"listen", "\"127.0.0.1\""}, {"port", "0"}, {"io_threads", "2"}, {"workers", "8"},

@@ -62,10 +62,16 @@ struct HttpResult {
     std::string name() const;
 };
 
+// Selects the Server made the way the documentation starts one (see below).
+struct FromInitFolder {};
+
 class Server {
 public:
     // overrides: "section.key" -> TOML value replacing the test defaults.
     explicit Server(std::map<std::string, std::string> overrides = {});
+    // A folder set up by `corvalis-server init --plain-http` (SQLite, its own title, whose
+    // id init printed) instead of the test configuration.
+    explicit Server(FromInitFolder);
     void writeConfig(std::map<std::string, std::string> overrides);
     ~Server();
 

@@ -18,7 +18,10 @@
 #include <unistd.h>
 #include <chrono>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <signal.h>
+#include <sstream>
 #include <thread>
 
 using namespace corvalis::test;
@@ -101,6 +104,11 @@ std::string formEscape(const std::string& s) {
     std::string r = e;
     curl_free(e);
     return r;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 struct OwnLoginAnswer {
@@ -521,6 +529,25 @@ TEST_F(Srv, GracefulShutdownFinishesRequestsInFlight) {
     EXPECT_NE(answer.find("session_ticket"), std::string::npos);
     EXPECT_NE(answer.find("Connection: close"), std::string::npos);
     EXPECT_EQ(status, 0);
+    // Both connections open at the signal count: the idle one and the one that finished.
+    EXPECT_NE(readFile(server->dir() / "stdout.log").find("corvalis-server: drained 2 connections, stopped"),
+              std::string::npos);
+}
+
+class ShortGrace : public Srv {
+    std::map<std::string, std::string> overrides() override { return {{"server.shutdown_grace_ms", "300"}}; }
+};
+
+TEST_F(ShortGrace, ShutdownSaysWhatTheGraceTimeCutOff) {
+    RawSocket slow(server->port);
+    slow.send(
+        "POST /v1/login HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\n{\"em"); // the rest never comes
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(server->stop(), 0);
+    EXPECT_NE(readFile(server->dir() / "stdout.log")
+                  .find("corvalis-server: drained 0 connections, closed 1 still busy after 300 ms, stopped"),
+              std::string::npos)
+        << readFile(server->dir() / "stdout.log");
 }
 
 TEST_F(Srv, ShutdownUnderLoadExitsCleanly) {
@@ -659,6 +686,29 @@ TEST(ServerTls, InitThenServeOverTls) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+TEST(ServerTls, PlainHttpToTheTlsPortGetsA400) {
+    if (usePostgres())
+        GTEST_SKIP() << "TLS is tested once, on the SQLite build";
+    TempDir certs;
+    ASSERT_EQ(runCommand({serverBinary(), "init", "--dir", certs.path.string(), "--port", "0"}).exitCode, 0);
+    Server s(std::map<std::string, std::string>{
+        {"tls.enabled", "true"},
+        {"tls.certificate", "\"" + (certs.path / "cert.pem").string() + "\""},
+        {"tls.private_key", "\"" + (certs.path / "key.pem").string() + "\""}});
+    s.start();
+    std::string answer;
+    {
+        RawSocket plain(s.port);
+        plain.send("GET /healthz?probe=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        answer = plain.readAll(3000);
+    }
+    EXPECT_EQ(answer.rfind("HTTP/1.1 400 Bad Request\r\n", 0), 0u) << answer;
+    EXPECT_NE(answer.find("use an https:// address"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\"code\":1000"), std::string::npos) << answer;
+    s.stop();
+    EXPECT_NE(readFile(s.dir() / "access.log").find("\"GET /healthz\" 400 1000"), std::string::npos);
+}
+
 TEST(ServerConfig, PlainHttpRefusedOffLoopback) {
     TempDir dir;
     std::ofstream(dir.path / "c.toml") << "[server]\nlisten = \"0.0.0.0\"\n[tls]\nenabled = false\n";
@@ -678,6 +728,231 @@ TEST(ServerConfig, EnvironmentOverridesTheFile) {
                             (dir.path / "c.toml").string(), "migrate"});
     EXPECT_EQ(weak.exitCode, 2);
     EXPECT_NE(weak.output.find("OWASP"), std::string::npos) << weak.output;
+}
+
+// ------------------------------------------------------------ the command line
+
+namespace {
+
+// The server's command line with no configuration from the environment, run in `dir`.
+CommandResult serverCli(const fs::path& dir, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"env", "-u", "CORVALIS_CONFIG", serverBinary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return runCommand(argv, dir.string());
+}
+
+// Every file and folder below `dir`: a refused command must leave none behind.
+std::vector<std::string> entriesIn(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (auto& e : fs::recursive_directory_iterator(dir))
+        out.push_back(fs::relative(e.path(), dir).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void writeMinimalConfig(const fs::path& file) {
+    std::ofstream(file) << "[tls]\nenabled = false\n[database]\npath = \"db.sqlite\"\n";
+}
+
+} // namespace
+
+TEST(ServerCli, HelpPrintsTheUsage) {
+    TempDir dir;
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"help"}, {"--help"}, {"-h"}, {"help", "ban"}, {"ban", "--help"}}) {
+        auto r = serverCli(dir.path, args);
+        EXPECT_EQ(r.exitCode, 0) << args[0] << ": " << r.output;
+        EXPECT_EQ(r.output.rfind("usage: corvalis-server", 0), 0u) << r.output;
+    }
+    EXPECT_NE(serverCli(dir.path, {"help"}).output.find("set-aggregation TITLE STAT max|last|sum"),
+              std::string::npos);
+    EXPECT_NE(serverCli(dir.path, {"help", "ban"}).output.find("ban PLAYER"), std::string::npos);
+    EXPECT_TRUE(entriesIn(dir.path).empty());
+}
+
+TEST(ServerCli, RefusedCommandsSayWhyAndCreateNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{"bogus"}, "unknown command \"bogus\""},
+        {{"ban"}, "ban: missing PLAYER"},
+        {{"unban", "ann@example.com", "extra"}, "unexpected argument \"extra\""},
+        {{"allow", "corvalis-app"}, "allow: missing PLAYER"},
+        {{"add-title", "XYZ"}, "1 to 16 hex digits, not \"XYZ\""},
+        {{"set-aggregation", "T", "S", "bogus"}, "1 to 16 hex digits, not \"T\""},
+        {{"set-aggregation", "C0FFEE", "S", "bogus"}, "max, last or sum, not \"bogus\""},
+        {{"seed-leaderboard", "C0FFEE", "S", "many"}, "COUNT must be a positive whole number, not \"many\""},
+        {{"hash-bench", "0"}, "N must be a positive whole number"},
+        {{"serve", "now"}, "unexpected argument \"now\""},
+        {{"init", "--port", "abc"}, "--port needs a number from 0 to 65535, not \"abc\""},
+        {{"init", "--dir", "new-folder", "--port", "70000"}, "not \"70000\""},
+        {{"init", "--dir", "new-folder", "--frob"}, "unknown option \"--frob\""},
+        {{"init", "--dir"}, "--dir needs a value"},
+        {{"--config"}, "--config needs a FILE"},
+    };
+    for (const auto& c : cases) {
+        // In an empty folder (where the default database would be) and with a configuration.
+        TempDir bare;
+        auto r = serverCli(bare.path, c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args[0] << ": " << r.output;
+        EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+        EXPECT_EQ(entriesIn(bare.path), std::vector<std::string>{}) << c.args[0];
+
+        TempDir configured;
+        writeMinimalConfig(configured.path / "c.toml");
+        std::vector<std::string> args = {"--config", (configured.path / "c.toml").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        r = serverCli(configured.path, args);
+        EXPECT_EQ(r.exitCode, 2) << c.args[0] << ": " << r.output;
+        EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+        EXPECT_EQ(entriesIn(configured.path), std::vector<std::string>{"c.toml"}) << c.args[0];
+    }
+}
+
+TEST(ServerCli, DatabaseCommandsWithoutConfigurationSaySo) {
+    TempDir bare;
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"migrate"}, {"ban", "ann@example.com"}, {"add-title", "1A2B3"}}) {
+        auto r = serverCli(bare.path, args);
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_NE(r.output.find(args[0] + " needs a configuration and found none"), std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find("corvalis-server init"), std::string::npos) << r.output;
+    }
+    EXPECT_TRUE(entriesIn(bare.path).empty());
+    // With one found in the folder, migrate works on the database it names.
+    writeMinimalConfig(bare.path / "corvalis.toml");
+    auto r = serverCli(bare.path, {"migrate"});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("schema version"), std::string::npos);
+    EXPECT_TRUE(fs::exists(bare.path / "db.sqlite"));
+}
+
+// ------------------------------------------------------------ the API document's examples
+
+namespace {
+
+struct DocumentedCall {
+    std::string method, path;
+    bool authenticated = false;
+    std::optional<std::string> request, answer; // JSON as the document shows it
+};
+
+struct ApiDocument {
+    std::vector<DocumentedCall> calls;
+    std::string errorExample;
+};
+
+// The calls are "### METHOD /path" headings; a ```json block belongs to the call above it as
+// its request or its answer, whichever of the words "Request" and "Answer" the paragraph
+// before the block names last.
+ApiDocument readApiDocument(const fs::path& file) {
+    static const std::regex heading(R"(^### (GET|POST) (/\S*)(.*)$)");
+    ApiDocument doc;
+    std::istringstream in(readFile(file));
+    std::string line, paragraph, section;
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (line.rfind("## ", 0) == 0) {
+            section = line;
+        } else if (std::regex_match(line, m, heading)) {
+            doc.calls.push_back(
+                {m[1], m[2], m[3].str().find("(authenticated)") != std::string::npos, {}, {}});
+        } else if (line.rfind("```", 0) == 0) {
+            std::string block;
+            for (std::string b; std::getline(in, b) && b != "```";)
+                block += b + "\n";
+            auto request = paragraph.rfind("Request"), answer = paragraph.rfind("Answer");
+            bool named = request != std::string::npos || answer != std::string::npos;
+            if (line == "```json" && section == "## Errors" && doc.errorExample.empty()) {
+                doc.errorExample = block;
+            } else if (line == "```json" && named && !doc.calls.empty()) {
+                bool isAnswer =
+                    answer != std::string::npos && (request == std::string::npos || answer > request);
+                (isAnswer ? doc.calls.back().answer : doc.calls.back().request) = block;
+            }
+        }
+        if (line.empty() || line.rfind("#", 0) == 0 || line.rfind("```", 0) == 0)
+            paragraph.clear();
+        else
+            paragraph += line + " ";
+    }
+    return doc;
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size())
+        text.replace(p, from.size(), to);
+    return text;
+}
+
+std::vector<std::string> keysOf(const json& j) {
+    std::vector<std::string> keys;
+    if (j.is_object())
+        for (auto& [k, v] : j.items())
+            keys.push_back(k);
+    return keys;
+}
+
+// The reset token of the one message in the outbox.
+std::string outboxToken(const fs::path& outbox) {
+    for (auto& f : fs::directory_iterator(outbox)) {
+        std::string mail = readFile(f.path());
+        auto p = mail.find("token=");
+        if (p != std::string::npos)
+            return mail.substr(p + 6, 43);
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(ServerDocs, ApiExamplesWorkAsWritten) {
+    if (usePostgres())
+        GTEST_SKIP() << "init sets up SQLite";
+    auto doc = readApiDocument(fs::path(CORVALIS_SOURCE_DIR) / "docs" / "server-api.md");
+    Server s{FromInitFolder{}};
+    s.start();
+    std::string ticket, email, password;
+    std::size_t checked = 0;
+    for (const auto& call : doc.calls) {
+        if (!call.request && !call.answer)
+            continue; // described in words only (the own-server log-in)
+        SCOPED_TRACE(call.method + " " + call.path);
+        std::string body = replaceAll(call.request.value_or(""), "TITLE_ID", s.title);
+        if (body.find("TOKEN") != std::string::npos)
+            body = replaceAll(body, "TOKEN", outboxToken(s.dir() / "outbox"));
+        std::vector<std::string> headers = {"Content-Type: application/json"};
+        if (call.authenticated)
+            headers.push_back("Authorization: Bearer " + ticket);
+        auto r = s.raw(call.method, call.path, body, headers);
+        ASSERT_EQ(r.status, 200) << body << "\n-> " << r.body;
+        json sent = body.empty() ? json::object() : json::parse(body);
+        if (sent.contains("email"))
+            email = sent["email"];
+        if (sent.contains("password"))
+            password = sent["password"];
+        if (r.j.contains("session_ticket"))
+            ticket = r.j["session_ticket"];
+        if (sent.contains("new_password"))
+            ticket = s.login(email, sent["new_password"]); // a reset ends sessions
+        if (call.answer) {
+            json shown = json::parse(replaceAll(*call.answer, "TITLE_ID", s.title));
+            EXPECT_EQ(keysOf(r.j), keysOf(shown)) << r.body;
+            for (const char* k :
+                 {"username", "display_name", "email", "title_id", "statistic", "statistics", "status"})
+                if (shown.contains(k)) {
+                    EXPECT_EQ(r.j[k], shown[k]) << k;
+                }
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 9u) << "the document's examples were not found";
+    // The error example is the answer to a wrong password.
+    auto wrong = s.call("/v1/login", {{"email", email}, {"password", password + "-wrong"}});
+    EXPECT_EQ(wrong.j, json::parse(doc.errorExample));
 }
 
 // A minimal SMTP relay on loopback that records one message.
