@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
 #include "AssetRoots.h"
 #include "LevelScene.h"
+#include "RunCorvalis.h"
 #include "SceneJson.h"
 #include "TempFolder.h"
 #include "interfaces/GameOver.h"
@@ -24,12 +23,7 @@ namespace {
 
 const std::filesystem::path kAssets = CORVALIS_SOURCE_DIR "/assets";
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
+using levelgen_test::readFile;
 
 // The committed scene is what the generator makes of the committed track, and it loads.
 TEST(DemoLevelTest, CommittedSceneIsTheGeneratedOne) {
