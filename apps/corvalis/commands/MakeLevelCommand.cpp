@@ -95,6 +95,14 @@ std::optional<levelgen::MusicFacts> clipFacts(const fs::path& file, std::string&
     return levelgen::MusicFacts{file.string(), std::nullopt, clip->lengthSeconds()};
 }
 
+// Not an error: a fresh checkout has not built its music yet.
+void noteNotRendered(const std::string& clip, const fs::path& score, const fs::path& rendered) {
+    std::fprintf(stderr,
+                 "make-level: note: '%s' is not rendered yet: the build renders the shipped scores, and "
+                 "`corvalis make-music %s -o %s` this one\n",
+                 clip.c_str(), score.c_str(), rendered.c_str());
+}
+
 // The track's music, found as the game finds its clip: the first asset folder that has it
 // wins. A folder may hold the clip's score instead (music/NAME.ogg is rendered from
 // music/NAME.score.json at build time), which also gives the tempo; the score is preferred
@@ -108,6 +116,9 @@ std::optional<levelgen::MusicFacts> findMusic(const std::string& clip, std::stri
     for (const auto& root : platform::AssetPaths::roots()) {
         std::error_code ignored;
         if (fs::is_regular_file(root / score, ignored)) {
+            if (!platform::AssetPaths::resolve(clip)) {
+                noteNotRendered(clip, root / score, root / clip);
+            }
             return scoreFacts(root / score, error);
         }
         if (fs::is_regular_file(root / clip, ignored)) {

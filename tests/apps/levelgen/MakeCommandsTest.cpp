@@ -95,9 +95,11 @@ TEST_F(MakeCommandsTest, MakeLevelReadsAndWritesTheAssetFolderGiven) {
     nlohmann::json json = track();
     ASSERT_EQ(makeLevel(json), 0) << readFile(folder_ / "err");
     EXPECT_TRUE(fs::is_regular_file(assets_ / "scenes/Song.json"));
+    EXPECT_NE(readFile(folder_ / "err").find("note: 'music/song.ogg' is not rendered yet"), std::string::npos);
 
-    json["music"]["clip"] = "music/demo.ogg";
+    json["music"]["clip"] = "music/demo.ogg"; // rendered by the build
     EXPECT_EQ(makeLevel(json), 0) << readFile(folder_ / "err");
+    EXPECT_EQ(readFile(folder_ / "err"), "");
     json["music"]["clip"] = "music/plain.wav";
     json["turns"] = {1, 2};
     json["ending"]["beat"] = 3; // 1.8 s of the 2 s clip
