@@ -28,7 +28,7 @@ constexpr double kGateHeight = 2.5;
 constexpr double kGateDepth = 0.3;
 
 Json settings(bool dressed) {
-    Json settings{{"gravity", vec(platform::Vec3{0, -9.8f, 0})}, {"rayHitsTriggers", false}};
+    Json settings{{"gravity", vec(Point{0, -kGravity, 0})}, {"rayHitsTriggers", false}};
     if (dressed) {
         // Fog meets the sky colour just inside the far clip, so the track fades out, never pops.
         settings["fog"] = {{"enabled", true}, {"mode", "Linear"}, {"color", kSkyColor}, {"start", 28}, {"end", 85}};
@@ -191,20 +191,20 @@ Json sun() {
     return light;
 }
 
-Json triggerBox(const std::string& name, Point at, platform::Vec3 heading, const Track& track, Json reaction) {
+Json triggerBox(const std::string& name, Point at, platform::Vec3 heading, double roadWidth, Json reaction) {
     Json trigger = object(name);
     trigger["position"] = vec(Point{at.x, kRoadTop + 0.5 * kTriggerHeight, at.z});
     trigger["rotation"] = vec(heading);
     trigger["components"] = {
-        component("BoxCollider", {{"isTrigger", true}, {"size", vec(Point{track.roadWidth + 1, kTriggerHeight, kTriggerDepth})}}),
+        component("BoxCollider", {{"isTrigger", true}, {"size", vec(Point{roadWidth + 1, kTriggerHeight, kTriggerDepth})}}),
         std::move(reaction)};
     return trigger;
 }
 
-Json gateHalf(const char* name, double side, const Track& track) {
+Json gateHalf(const char* name, double side, double roadWidth) {
     Json half = object(name);
-    half["position"] = vec(Point{0, 0.5 * kGateHeight, side * 0.25 * track.roadWidth});
-    half["scale"] = vec(Point{kGateDepth, kGateHeight, 0.5 * track.roadWidth});
+    half["position"] = vec(Point{0, 0.5 * kGateHeight, side * 0.25 * roadWidth});
+    half["scale"] = vec(Point{kGateDepth, kGateHeight, 0.5 * roadWidth});
     half["components"] = {component("MeshRenderer", {{"mesh", "cube"}, {"material", "materials/Gate.json"}})};
     return half;
 }
@@ -223,17 +223,27 @@ void addEnding(Json& objects, const Track& track, const TrackLayout& layout) {
     ending["rotation"] = vec(platform::Vec3{at.heading.x, at.heading.y + 90, at.heading.z});
     ending["components"] = {component("Ending", {{"TowerEnding", rule.gate},
                                                  {"EndCameraFollowing", rule.cameraStops},
-                                                 {"Rate", rounded(10.0 * (track.roadWidth + 0.25))},
+                                                 {"Rate", rounded(10.0 * (layout.roadWidth + 0.25))},
                                                  {"OpenNeedTime", rounded(rule.gateOpenSeconds)},
                                                  {"WinWaitTime", rounded(rule.winWaitSeconds)}})};
     if (rule.gate) {
-        ending["children"] = {gateHalf("Ending_Left", -1, track), gateHalf("Ending_Right", 1, track)};
-        objects.push_back(triggerBox("GateTrigger", at.gateTrigger, at.heading, track,
+        ending["children"] = {gateHalf("Ending_Left", -1, layout.roadWidth),
+                              gateHalf("Ending_Right", 1, layout.roadWidth)};
+        objects.push_back(triggerBox("GateTrigger", at.gateTrigger, at.heading, layout.roadWidth,
                                      component("EndingOpenTrigger", {{"ending", refTo(ids::Ending)}})));
     }
     objects.push_back(ending);
-    objects.push_back(triggerBox("EndTrigger", at.trigger, at.heading, track,
+    objects.push_back(triggerBox("EndTrigger", at.trigger, at.heading, layout.roadWidth,
                                  component("EndingInvokeTrigger", {{"Ending", refTo(ids::Ending)}})));
+}
+
+// Solid and tagged "Wall", with no renderer: a line that falls off the track crashes on it.
+Json catchFloor(const Box& floor) {
+    Json catcher = object("CatchFloor");
+    catcher["tag"] = "Wall";
+    catcher["position"] = vec(floor.center);
+    catcher["components"] = {component("BoxCollider", {{"size", vec(floor.size)}})};
+    return catcher;
 }
 
 // Moved in, not listed in an initializer: a long level's objects are not copied.
@@ -253,6 +263,7 @@ Json makeLevelScene(const Track& track) {
         objects.push_back(std::move(part));
     }
     addEnding(objects, track, layout);
+    objects.push_back(catchFloor(layout.catchFloor));
     objects.push_back(levelCanvas(track));
     objects.push_back(loadingPage());
     return sceneOf(track, settings(true), std::move(objects));

@@ -264,6 +264,9 @@ std::optional<Track> parseTrack(const Json& json, std::vector<std::string>& erro
         reader.text("recordKey", track.recordKey, true);
         readDisplayNames(reader, track);
         reader.number("speed", track.speed, false, positive, "a speed factor above 0");
+        // Narrower corners punish a tap that is only a frame or two off the beat.
+        reader.number("timingWindowMs", track.timingWindowMs, false, [](double v) { return v >= 40; },
+                      "milliseconds, 40 or more");
         readMusic(reader, track);
         readTurns(reader, track);
         readHeadings(reader, track);

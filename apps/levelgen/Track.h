@@ -60,8 +60,11 @@ struct Track {
     std::vector<double> turns;
     platform::Vec3 firstHeading{0, 90, 0};
     platform::Vec3 secondHeading{0, 0, 0};
-    float roadWidth = 1.5f;
+    float roadWidth = 1.5f; // the least width: a wider timing window widens the road
     float roadHeight = 1;
+    // Half the timing window at a corner: a tap this much early or late still turns the line
+    // onto the next run, clear of the corner's wall.
+    double timingWindowMs = 50;
     GuideKind guides = GuideKind::Shown;
     std::optional<WallRule> walls;
     std::optional<DecorationRule> decorations;

@@ -13,6 +13,16 @@ namespace {
 constexpr double kDecorationClearance = 0.5;
 constexpr double kWallClearance = 0.1;
 constexpr int kPlacementAttempts = 8;
+// The line is a unit box: its centre carries the ground ray, its faces touch the walls.
+constexpr double kLineHalfWidth = 0.5;
+// A tap takes effect in the frame after it: the corners allow one more frame at 60 fps.
+constexpr double kFrameSlackSeconds = 1.0 / 60.0;
+// Room for the physics' contact margins.
+constexpr double kContactSlack = 0.05;
+// From the road's bottom down to the catch floor's top: far below anything the line runs on,
+// near enough that a fall ends within about a second.
+constexpr double kCatchFloorDrop = 2;
+constexpr double kCatchFloorThickness = 2;
 
 Footprint footprintOf(const Box& box, int leg) {
     const Point forward = headingDirection(box.rotation);
@@ -28,11 +38,23 @@ Box slab(Point center, double across, double along, const Track& track, platform
     return {{center.x, kRoadTop - 0.5 * track.roadHeight, center.z}, {across, track.roadHeight, along}, heading};
 }
 
-// A wall standing on the road just past the square at POINT, facing along LEG.
-Box wallAhead(Point point, const Leg& leg, const Track& track, const WallRule& rule) {
-    const Point center = point + leg.direction * (0.5 * track.roadWidth + 0.5 * rule.thickness);
-    return {{center.x, kRoadTop + 0.5 * rule.height, center.z},
-            {track.roadWidth, rule.height, rule.thickness},
+// A tap off by the timing window turns the line that far (at its speed) before or past the
+// corner, so it runs the next leg that far beside its centre line, where the ground ray from
+// its centre must still find the road: half the road covers that reach. A late line must not
+// touch the wall, with its front before the turn or its side after it: the wall's face stands
+// half a line beyond the road's edge. Early and late, the limit is then half the road.
+void fitCorners(const Track& track, TrackLayout& layout) {
+    const double reach = track.speed * 5.0 * (track.timingWindowMs / 1000.0 + kFrameSlackSeconds) + kContactSlack;
+    layout.roadWidth = std::max<double>(track.roadWidth, 2 * reach);
+    layout.wallGap = 0.5 * layout.roadWidth + kLineHalfWidth + kContactSlack;
+}
+
+// A wall just past the square at POINT, facing along LEG: it stands from the road's bottom,
+// so it is planted, not floating, beyond the road's end.
+Box wallAhead(Point point, const Leg& leg, const Track& track, const TrackLayout& layout, const WallRule& rule) {
+    const Point center = point + leg.direction * (layout.wallGap + 0.5 * rule.thickness);
+    return {{center.x, kRoadTop + 0.5 * (rule.height - track.roadHeight), center.z},
+            {layout.roadWidth, rule.height + track.roadHeight, rule.thickness},
             leg.heading};
 }
 
@@ -47,16 +69,18 @@ void layRoad(const Track& track, const TrackPath& path, TrackLayout& layout, Foo
     for (std::size_t i = 0; i < legs.size(); ++i) {
         const Leg& leg = legs[i];
         const int index = static_cast<int>(i);
-        layout.roadBlocks.push_back(slab(leg.start + leg.direction * (0.5 * leg.length), track.roadWidth, leg.length,
-                                         track, leg.heading));
-        layout.cornerBlocks.push_back(slab(leg.start, track.roadWidth, track.roadWidth, track, leg.heading));
+        const double width = layout.roadWidth;
+        layout.roadBlocks.push_back(slab(leg.start + leg.direction * (0.5 * leg.length), width, leg.length, track,
+                                         leg.heading));
+        layout.cornerBlocks.push_back(slab(leg.start, width, width, track, leg.heading));
         grid.add(footprintOf(layout.roadBlocks.back(), index));
         grid.add(footprintOf(layout.cornerBlocks.back(), index));
         if (i > 0) {
             layout.corners.push_back(leg.start);
         }
     }
-    layout.cornerBlocks.push_back(slab(legs.back().end, track.roadWidth, track.roadWidth, track, legs.back().heading));
+    layout.cornerBlocks.push_back(
+        slab(legs.back().end, layout.roadWidth, layout.roadWidth, track, legs.back().heading));
     grid.add(footprintOf(layout.cornerBlocks.back(), static_cast<int>(legs.size()) - 1));
 }
 
@@ -71,7 +95,7 @@ void layWalls(const Track& track, const TrackPath& path, TrackLayout& layout, Fo
         if (corner % static_cast<std::size_t>(rule.every) != 0) {
             continue;
         }
-        const Box wall = wallAhead(legs[corner].start, legs[corner - 1], track, rule);
+        const Box wall = wallAhead(legs[corner].start, legs[corner - 1], track, layout, rule);
         const Footprint area = footprintOf(wall, -1);
         // A wall must never stand on a later part of the path (short legs fold back near it).
         if (!grid.blocked(area.grown(kWallClearance), static_cast<int>(corner) - 1, static_cast<int>(corner))) {
@@ -80,7 +104,7 @@ void layWalls(const Track& track, const TrackPath& path, TrackLayout& layout, Fo
         }
     }
     if (track.ending) {
-        const Box wall = wallAhead(legs.back().end, legs.back(), track, rule);
+        const Box wall = wallAhead(legs.back().end, legs.back(), track, layout, rule);
         layout.walls.push_back(wall);
         placed.push_back(footprintOf(wall, -1));
     }
@@ -124,13 +148,32 @@ void layEnding(const Track& track, const TrackPath& path, TrackLayout& layout) {
     const double triggerAt = track.distanceAt(rule.beat);
     const double lastCorner = track.distanceAt(track.turns.empty() ? 0 : track.turns.back());
     // The gate takes gateOpenSeconds to part: start it that long, and a road width, ahead.
-    const double openAt = std::max(triggerAt - track.speed * 5.0 * rule.gateOpenSeconds - track.roadWidth,
-                                   lastCorner + track.roadWidth);
+    const double openAt = std::max(triggerAt - track.speed * 5.0 * rule.gateOpenSeconds - layout.roadWidth,
+                                   lastCorner + layout.roadWidth);
     EndingLayout ending;
     ending.heading = path.legs().back().heading;
     ending.trigger = path.pointAt(triggerAt);
     ending.gateTrigger = path.pointAt(std::min(openAt, triggerAt));
     layout.ending = ending;
+}
+
+// One invisible box under the whole track: a line that falls off anywhere lands on it, and
+// still runs on at its speed while it falls, so the floor reaches that far beyond the road.
+void layCatchFloor(const Track& track, TrackLayout& layout) {
+    Footprint covered = footprintOf(layout.cornerBlocks.front(), -1);
+    for (const auto* boxes : {&layout.roadBlocks, &layout.cornerBlocks, &layout.walls}) {
+        for (const Box& box : *boxes) {
+            const Footprint area = footprintOf(box, -1);
+            covered = {std::min(covered.minX, area.minX), std::min(covered.minZ, area.minZ),
+                       std::max(covered.maxX, area.maxX), std::max(covered.maxZ, area.maxZ), -1};
+        }
+    }
+    const double top = kRoadTop - track.roadHeight - kCatchFloorDrop;
+    const double fallSeconds = std::sqrt(2.0 * (kRoadTop - top) / kGravity);
+    const Footprint floor = covered.grown(track.speed * 5.0 * (fallSeconds + 0.5) + 2 * kLineHalfWidth);
+    const Point center{0.5 * (floor.minX + floor.maxX), top - 0.5 * kCatchFloorThickness,
+                       0.5 * (floor.minZ + floor.maxZ)};
+    layout.catchFloor = {center, {floor.maxX - floor.minX, kCatchFloorThickness, floor.maxZ - floor.minZ}, {0, 0, 0}};
 }
 
 } // namespace
@@ -149,11 +192,13 @@ double roadEndBeat(const Track& track) {
 TrackLayout layOutTrack(const Track& track) {
     const TrackPath path(track, roadEndBeat(track));
     TrackLayout layout;
+    fitCorners(track, layout);
     FootprintGrid grid;
     layRoad(track, path, layout, grid);
     layWalls(track, path, layout, grid);
     layDecorations(track, path, layout, grid);
     layEnding(track, path, layout);
+    layCatchFloor(track, layout);
     return layout;
 }
 

@@ -10,6 +10,8 @@ namespace levelgen {
 
 // The top of the road: a unit line cube centred at y = 0 rests on it.
 inline constexpr double kRoadTop = -0.5;
+// The level's gravity (units per second squared, downwards).
+inline constexpr double kGravity = 9.8;
 
 // A box of the level: centre, edge lengths (x across, y up, z along ROTATION's forward) and
 // rotation in Euler degrees.
@@ -27,12 +29,18 @@ struct EndingLayout {
 
 // Everything of a level that stands along the path, worked out from the track alone.
 struct TrackLayout {
+    // Sized from the timing window at the track's speed: the road's width, and how far ahead
+    // of a corner's centre the face of its wall stands.
+    double roadWidth = 0;
+    double wallGap = 0;
     std::vector<Box> roadBlocks;   // one per leg, corner to corner
     std::vector<Box> cornerBlocks; // a square at the start, at each corner and at the end
     std::vector<Box> walls;        // ahead of the corners the wall rule picks, and at the end
     std::vector<Box> decorations;
     std::vector<Point> corners;    // where the line turns: the tap guides stand there
     std::optional<EndingLayout> ending;
+    // Below everything the line can run on, covering all of it and the run of a fall.
+    Box catchFloor;
 };
 
 // The beat at which the road stops (see Track::endBeat).

@@ -1,71 +1,203 @@
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
+#include "AssetRoots.h"
 #include "Command.h"
 #include "LevelScene.h"
 #include "SceneJson.h"
 #include "Track.h"
+#include "TrackMusic.h"
+#include "music/Score.h"
+#include "platform/audio/ClipLoader.h"
+#include "platform/core/Asset.h"
 
 namespace corvalis_app {
 namespace {
 
-constexpr const char* kUsage = "usage: corvalis make-level TRACK.json -o SCENE.json\n";
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage = "usage: corvalis make-level TRACK.json -o SCENE.json [--assets DIR]\n";
+
+struct Options {
+    std::string trackFile;
+    fs::path outFile;
+    std::optional<fs::path> assets;
+};
+
+std::optional<Options> parseOptions(const std::vector<std::string>& args) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "-o" && i + 1 < args.size()) {
+            options.outFile = args[++i];
+        } else if (args[i] == "--assets" && i + 1 < args.size()) {
+            options.assets = args[++i];
+        } else if (options.trackFile.empty() && !args[i].empty() && args[i][0] != '-') {
+            options.trackFile = args[i];
+        } else {
+            std::fprintf(stderr, "corvalis make-level: unexpected argument '%s'\n%s", args[i].c_str(),
+                         kUsage);
+            return std::nullopt;
+        }
+    }
+    if (options.trackFile.empty() || options.outFile.empty()) {
+        std::fprintf(stderr, "%s", kUsage);
+        return std::nullopt;
+    }
+    return options;
+}
+
+// `--assets DIR` is searched before every other asset folder, CORVALIS_ASSETS included, and a
+// relative output path lies in it.
+void useAssetFolder(Options& options) {
+    setUpAssetRoots();
+    if (!options.assets) {
+        return;
+    }
+    std::vector<fs::path> roots = platform::AssetPaths::roots();
+    roots.insert(roots.begin(), *options.assets);
+    platform::AssetPaths::setRoots(std::move(roots));
+    if (options.outFile.is_relative()) {
+        options.outFile = *options.assets / options.outFile;
+    }
+}
+
+std::string folderList() {
+    std::string list;
+    for (const auto& root : platform::AssetPaths::roots()) {
+        list += (list.empty() ? "" : ", ") + root.string();
+    }
+    return list;
+}
+
+std::optional<levelgen::MusicFacts> scoreFacts(const fs::path& file, std::string& error) {
+    try {
+        std::ifstream in(file, std::ios::binary);
+        const Score score = parseScore(nlohmann::json::parse(in));
+        return levelgen::MusicFacts{file.string(), score.tempo, score.lengthSeconds()};
+    } catch (const std::exception& problem) {
+        error = "music.clip: " + file.string() + ": " + problem.what();
+        return std::nullopt;
+    }
+}
+
+std::optional<levelgen::MusicFacts> clipFacts(const fs::path& file, std::string& error) {
+    const auto clip = platform::loadClip(file);
+    if (clip->frames() == 0) {
+        error = "music.clip: " + file.string() + " cannot be decoded";
+        return std::nullopt;
+    }
+    return levelgen::MusicFacts{file.string(), std::nullopt, clip->lengthSeconds()};
+}
+
+// Not an error: a fresh checkout has not built its music yet.
+void noteNotRendered(const std::string& clip, const fs::path& score, const fs::path& rendered) {
+    std::fprintf(stderr,
+                 "make-level: note: '%s' is not rendered yet: the build renders the shipped scores, and "
+                 "`corvalis make-music %s -o %s` this one\n",
+                 clip.c_str(), score.c_str(), rendered.c_str());
+}
+
+// The track's music, found as the game finds its clip: the first asset folder that has it
+// wins. A folder may hold the clip's score instead (music/NAME.ogg is rendered from
+// music/NAME.score.json at build time), which also gives the tempo; the score is preferred
+// there, as the clip may not be rendered yet. ERROR names music.clip when neither is found.
+std::optional<levelgen::MusicFacts> findMusic(const std::string& clip, std::string& error) {
+    if (!platform::AssetPaths::isSafeRelative(clip)) {
+        error = "music.clip: '" + clip + "' must be a relative path inside the asset folders";
+        return std::nullopt;
+    }
+    const fs::path score = fs::path(clip).replace_extension(".score.json");
+    for (const auto& root : platform::AssetPaths::roots()) {
+        std::error_code ignored;
+        if (fs::is_regular_file(root / score, ignored)) {
+            if (!platform::AssetPaths::resolve(clip)) {
+                noteNotRendered(clip, root / score, root / clip);
+            }
+            return scoreFacts(root / score, error);
+        }
+        if (fs::is_regular_file(root / clip, ignored)) {
+            return clipFacts(root / clip, error);
+        }
+    }
+    error = "music.clip: neither '" + clip + "' nor its score '" + score.string() +
+            "' is in the asset folders (" + folderList() + ")";
+    return std::nullopt;
+}
+
+// Every problem of the track and of its music, each naming the track's key.
+std::optional<levelgen::Track> loadCheckedTrack(const std::string& file) {
+    std::vector<std::string> errors;
+    auto track = levelgen::loadTrackFile(file, errors);
+    if (track) {
+        std::string missing;
+        if (const auto music = findMusic(track->musicClip, missing)) {
+            errors = levelgen::checkMusic(*track, *music);
+        } else {
+            errors.push_back(missing);
+        }
+        for (auto& error : errors) {
+            error = file + ": " + error;
+        }
+    }
+    for (const auto& error : errors) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    return errors.empty() ? track : std::nullopt;
+}
 
 // Writes through a temporary file beside OUT, so a failed write never leaves half a scene
 // in place of a good one.
-bool writeAtomically(const std::filesystem::path& out, const std::string& text) {
-    const std::filesystem::path partial = out.string() + ".partial";
+bool writeAtomically(const fs::path& out, const std::string& text) {
+    std::error_code error;
+    if (out.has_parent_path()) {
+        fs::create_directories(out.parent_path(), error);
+    }
+    const fs::path partial = out.string() + ".partial";
     {
         std::ofstream file(partial, std::ios::binary | std::ios::trunc);
         file << text;
         file.flush();
         if (!file) {
-            std::error_code ignored;
-            std::filesystem::remove(partial, ignored);
+            fs::remove(partial, error);
             return false;
         }
     }
-    std::error_code error;
-    std::filesystem::rename(partial, out, error);
+    fs::rename(partial, out, error);
     return !error;
 }
 
 int makeLevel(const std::vector<std::string>& args) {
-    std::string trackFile;
-    std::string outFile;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "-o" && i + 1 < args.size()) {
-            outFile = args[++i];
-        } else if (trackFile.empty() && !args[i].empty() && args[i][0] != '-') {
-            trackFile = args[i];
-        } else {
-            std::fprintf(stderr, "corvalis make-level: unexpected argument '%s'\n%s", args[i].c_str(), kUsage);
-            return 2;
-        }
-    }
-    if (trackFile.empty() || outFile.empty()) {
-        std::fprintf(stderr, "%s", kUsage);
+    auto options = parseOptions(args);
+    if (!options) {
         return 2;
     }
-    std::vector<std::string> errors;
-    const auto track = levelgen::loadTrackFile(trackFile, errors);
+    std::error_code ignored;
+    if (options->assets && !fs::is_directory(*options->assets, ignored)) {
+        std::fprintf(stderr, "corvalis make-level: --assets: '%s' is not a folder\n",
+                     options->assets->c_str());
+        return 2;
+    }
+    useAssetFolder(*options);
+    const auto track = loadCheckedTrack(options->trackFile);
     if (!track) {
-        for (const auto& error : errors) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-        }
         return 1;
     }
-    if (!writeAtomically(outFile, levelgen::scene::format(levelgen::makeLevelScene(*track)))) {
-        std::fprintf(stderr, "corvalis make-level: cannot write '%s'\n", outFile.c_str());
+    if (!writeAtomically(options->outFile, levelgen::scene::format(levelgen::makeLevelScene(*track)))) {
+        std::fprintf(stderr, "corvalis make-level: cannot write '%s'\n", options->outFile.c_str());
         return 1;
     }
     return 0;
 }
 
 const CommandRegistration registration{
-    "make-level", "make-level TRACK.json -o SCENE.json   generate a level scene from a track description",
+    "make-level",
+    "make-level TRACK.json -o SCENE.json [--assets DIR]   generate a level scene from a track description",
     &makeLevel};
 
 } // namespace

@@ -2,9 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 
 namespace corvalis_app {
 namespace {
@@ -12,6 +15,18 @@ namespace {
 using nlohmann::json;
 
 [[noreturn]] void fail(const std::string& where, const std::string& what) { throw std::runtime_error(where + ": " + what); }
+
+// A misspelt key would otherwise quietly fall back to its default ("tepmo": 120 BPM).
+void requireKnownKeys(const json& object, const std::string& where, std::initializer_list<std::string_view> known) {
+    if (!object.is_object()) {
+        fail(where, "must be an object");
+    }
+    for (const auto& [key, value] : object.items()) {
+        if (std::find(known.begin(), known.end(), key) == known.end()) {
+            fail(where, "unknown key " + json(key).dump());
+        }
+    }
+}
 
 double number(const json& object, const char* key, double fallback, const std::string& where) {
     if (!object.contains(key)) {
@@ -165,6 +180,9 @@ Track readTrack(const json& t, double pieceBeats, const std::string& where) {
     if (!t.is_object()) {
         fail(where, "a track is an object");
     }
+    requireKnownKeys(t, where,
+                     {"instrument", "volume", "pan", "cutoff", "envelope", "delay", "pattern", "step", "pitch", "notes",
+                      "chords", "rate", "order", "from", "to", "every"});
     Track track;
     track.instrument = instrumentNamed(t.value("instrument", json()), where);
     track.volume = static_cast<float>(number(t, "volume", 0.8, where));
@@ -174,12 +192,14 @@ Track readTrack(const json& t, double pieceBeats, const std::string& where) {
     if (t.contains("envelope")) {
         const json& e = t["envelope"];
         const std::string at = where + ".envelope";
+        requireKnownKeys(e, at, {"attack", "decay", "sustain", "release"});
         track.envelope = {number(e, "attack", track.envelope.attack, at), number(e, "decay", track.envelope.decay, at),
                           number(e, "sustain", track.envelope.sustain, at), number(e, "release", track.envelope.release, at)};
     }
     if (t.contains("delay")) {
         const json& d = t["delay"];
         const std::string at = where + ".delay";
+        requireKnownKeys(d, at, {"beats", "feedback", "mix"});
         track.delay = {positive(d, "beats", 0.75, at), static_cast<float>(std::clamp(number(d, "feedback", 0.35, at), 0.0, 0.95)),
                        static_cast<float>(std::clamp(number(d, "mix", 0.3, at), 0.0, 1.0))};
     }
@@ -270,6 +290,7 @@ Score parseScore(const json& document) {
     if (!document.is_object()) {
         fail("score", "must be a JSON object");
     }
+    requireKnownKeys(document, "score", {"tempo", "beatsPerBar", "beats", "bars", "loop", "gain", "seed", "tracks"});
     Score score;
     score.tempo = positive(document, "tempo", 120, "score");
     score.beatsPerBar = static_cast<int>(positive(document, "beatsPerBar", 4, "score"));

@@ -57,7 +57,7 @@ struct Score {
 };
 
 // Reads a score; throws std::runtime_error naming the offending entry (e.g. "tracks[2].notes[5]:
-// unknown pitch 'H3'") when it is not a valid score.
+// unknown pitch 'H3'", "tracks[1]: unknown key \"tepmo\"") when it is not a valid score.
 Score parseScore(const nlohmann::json& document);
 // Pitch names like "C4", "F#2", "Bb3" (A4 = 440 Hz) or MIDI note numbers; empty when not a pitch.
 std::optional<double> pitchHertz(const nlohmann::json& pitch);

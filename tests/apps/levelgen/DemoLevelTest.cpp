@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
 #include "AssetRoots.h"
 #include "LevelScene.h"
+#include "RunCorvalis.h"
 #include "SceneJson.h"
 #include "TempFolder.h"
 #include "interfaces/GameOver.h"
@@ -24,12 +23,7 @@ namespace {
 
 const std::filesystem::path kAssets = CORVALIS_SOURCE_DIR "/assets";
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
+using levelgen_test::readFile;
 
 // The committed scene is what the generator makes of the committed track, and it loads.
 TEST(DemoLevelTest, CommittedSceneIsTheGeneratedOne) {
@@ -114,8 +108,8 @@ TEST_P(DemoCrashTest, MissingTheFirstTurnEndsTheRunAtTheWall) {
     }
     ASSERT_TRUE(line->Over);
     EXPECT_FALSE(line->Win);
-    // The first turn is at beat 8 (4 s, 60 units); its wall stands from x = 60.75.
-    EXPECT_NEAR(line->transform().position().x, 60.25, 0.15);
+    // The first turn is at beat 8 (4 s, 60 units); its wall stands from x = 61.6.
+    EXPECT_NEAR(line->transform().position().x, 61.1, 0.15);
     EXPECT_TRUE(panel->gameObject().activeSelf());
     EXPECT_LT(fade->alpha, 0.1f);
 
@@ -168,8 +162,137 @@ TEST_F(DemoCrashTest, PercentageFollowsTheMusicAtEveryFrame) {
     EXPECT_GT(checked, 60 * 120);
 }
 
+// Plays the loaded level at FPS: the start tap in frame 1, then a tap at each of TAPTIMES
+// (seconds after the start tap), until the run is won or over or SECONDS have passed. The line
+// starts moving in frame 2, so a tap at time t lands in frame 1 + t x FPS, where the line has
+// run exactly t seconds.
+void playWithTaps(platform::World& world, Tessaro::main::MainLine& line, double fps, const std::vector<double>& tapTimes,
+                  double seconds) {
+    platform::InputFrame tap;
+    tap.pointerPressed = tap.pointerReleased = true;
+    const double step = 1.0 / fps;
+    world.step(step, tap);
+    std::size_t next = 0;
+    for (long frame = 2; frame <= static_cast<long>(seconds * fps) && !line.Win && !line.Over; ++frame) {
+        const bool tapped = next < tapTimes.size() && frame == 1 + std::lround(tapTimes[next] * fps);
+        next += tapped ? 1 : 0;
+        world.step(step, tapped ? tap : platform::InputFrame{});
+    }
+}
+
+// An extra tap half way along the first run turns the line off the side of the road: it
+// falls onto the catch floor below and crashes there within two seconds, as into a wall.
+TEST_F(DemoCrashTest, AFallOffTheTrackEndsTheRunAsACrash) {
+    platform::World world;
+    world.setFixedStep(1.0 / 120.0);
+    ASSERT_TRUE(world.system<platform::SceneManager>().loadSceneNow("Demo").empty());
+    auto* line = world.findComponent<Tessaro::main::MainLine>();
+    ASSERT_NE(line, nullptr);
+    auto* panel = line->gUIObjects.GameOverInterface.get();
+    ASSERT_NE(panel, nullptr);
+
+    const double offTheRoad = 2.0;
+    playWithTaps(world, *line, 120, {offTheRoad}, offTheRoad + 2.0);
+    ASSERT_TRUE(line->Over) << "still running at " << line->transform().position().y;
+    EXPECT_FALSE(line->Win);
+    EXPECT_TRUE(line->Is_Stop);
+    EXPECT_LT(line->transform().position().y, -2.0); // it fell, then stopped where it landed
+    EXPECT_NE(world.findObject("DieCube"), nullptr);
+    EXPECT_NE(world.findObject("BrokenSound"), nullptr);
+    EXPECT_TRUE(panel->gameObject().activeSelf());
+    world.step(1.0 / 120.0);
+    EXPECT_GT(line->Percentage, 2); // about 3 s of the 75 s music
+    EXPECT_EQ(platform::Preferences::store().getInt("DemoPercentage"), line->Percentage);
+}
+
 // The crash comes at 4 s of the 75 s music: 5 %.
 INSTANTIATE_TEST_SUITE_P(StoredRecords, DemoCrashTest,
                          testing::Values(std::pair{0, 5}, std::pair{3, 5}, std::pair{50, 50}));
+
+// A short level twice as fast as the demo, with a wider timing window: 75 ms at 30 units a
+// second, every corner walled, its ending at 8 s.
+nlohmann::json fastTrack() {
+    return {{"name", "Fast"},
+            {"recordKey", "Fast"},
+            {"displayNames", {"a", "b", "c", "d", "e"}},
+            {"speed", 6},
+            {"timingWindowMs", 75},
+            {"music", {{"clip", "music/demo.ogg"}, {"bpm", 120}}},
+            {"turns", {4, 6, 7, 9, 10, 12, 13}},
+            {"walls", nlohmann::json::object()},
+            {"ending", {{"beat", 16}}}};
+}
+
+struct ShiftedTaps {
+    const char* level; // "Demo", the committed one, or "Fast", generated from fastTrack()
+    double fps;
+    int shiftMs; // every turning tap this far off its beat; the start tap on time
+    bool wins;
+};
+
+class CornerTimingTest : public testing::TestWithParam<ShiftedTaps> {
+protected:
+    void SetUp() override {
+        platform::Preferences::install(std::make_unique<platform::PreferenceStore>(folder_.path()));
+        corvalis_app::setUpAssetRoots();
+    }
+    void TearDown() override { platform::Preferences::install(nullptr); }
+
+    // Loads the level into WORLD and returns its turning beats in seconds.
+    std::vector<double> load(platform::World& world, const std::string& level) {
+        std::vector<std::string> errors;
+        const auto track = level == "Demo" ? levelgen::loadTrackFile(kAssets / "tracks/Demo.track.json", errors)
+                                           : levelgen::parseTrack(fastTrack(), errors);
+        if (!track) {
+            ADD_FAILURE() << errors.front();
+            return {};
+        }
+        if (level == "Demo") {
+            EXPECT_TRUE(world.system<platform::SceneManager>().loadSceneNow("Demo").empty());
+        } else {
+            const auto loaded = platform::SceneLoader::loadScene(world, levelgen::makeLevelScene(*track), level);
+            EXPECT_TRUE(loaded.ok()) << platform::describeIssues(loaded.issues);
+        }
+        std::vector<double> times;
+        for (const double beat : track->turns) {
+            times.push_back(track->secondsAt(beat));
+        }
+        return times;
+    }
+
+    corvalis_test::TempFolder folder_{"levelgen-timing"};
+};
+
+// Generated corners hold the track's timing window the same both ways at its speed: a tap
+// that much early or late at every corner still wins, one well beyond it crashes either way.
+TEST_P(CornerTimingTest, TapsWithinTheWindowWinAndBeyondItCrash) {
+    const auto [level, fps, shiftMs, wins] = GetParam();
+    platform::World world;
+    world.setFixedStep(1.0 / 120.0);
+    std::vector<double> taps = load(world, level);
+    ASSERT_FALSE(taps.empty());
+    auto* line = world.findComponent<Tessaro::main::MainLine>();
+    ASSERT_NE(line, nullptr);
+    for (double& time : taps) {
+        time += shiftMs / 1000.0;
+    }
+    playWithTaps(world, *line, fps, taps, 80);
+    EXPECT_EQ(line->Win, wins);
+    EXPECT_EQ(line->Over, !wins);
+}
+
+// Shifts are whole frames at the rate given.
+INSTANTIATE_TEST_SUITE_P(Shifts, CornerTimingTest,
+                         testing::Values(ShiftedTaps{"Demo", 120, -50, true}, ShiftedTaps{"Demo", 120, 50, true},
+                                         ShiftedTaps{"Demo", 60, -50, true}, ShiftedTaps{"Demo", 60, 50, true},
+                                         ShiftedTaps{"Demo", 120, -75, false}, ShiftedTaps{"Demo", 120, 75, false},
+                                         ShiftedTaps{"Fast", 120, -75, true}, ShiftedTaps{"Fast", 120, 75, true},
+                                         ShiftedTaps{"Fast", 120, -100, false}, ShiftedTaps{"Fast", 120, 100, false}),
+                         [](const testing::TestParamInfo<ShiftedTaps>& info) {
+                             const ShiftedTaps& taps = info.param;
+                             return std::string(taps.level) + "_" + std::to_string(static_cast<int>(taps.fps)) +
+                                    "fps_" + (taps.shiftMs < 0 ? "early" : "late") +
+                                    std::to_string(std::abs(taps.shiftMs)) + "ms";
+                         });
 
 } // namespace

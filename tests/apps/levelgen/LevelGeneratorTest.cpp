@@ -51,6 +51,7 @@ TEST(TrackTest, BadDescriptionsNameTheField) {
         {[](auto& j) { j["walls"] = {{"every", 1.5}}; }, "walls.every: expected a whole number"},
         {[](auto& j) { j["guides"] = "sometimes"; }, "guides: expected \"shown\""},
         {[](auto& j) { j["decorations"] = {{"perSegmnet", 3}}; }, "decorations.perSegmnet: unknown key"},
+        {[](auto& j) { j["timingWindowMs"] = 39; }, "timingWindowMs: expected milliseconds, 40 or more"},
     };
     for (const auto& [spoil, expected] : cases) {
         nlohmann::json json = minimalTrack();
@@ -88,8 +89,11 @@ TEST(TrackLayoutTest, WallsStandAheadOfTheChosenCornersButNeverOnTheRoad) {
     json["walls"] = {{"every", 2}, {"thickness", 0.5}};
     levelgen::TrackLayout layout = levelgen::layOutTrack(parsed(json));
     ASSERT_EQ(layout.walls.size(), 1u); // corner 2 of 3
-    // Corner 2 ends a leg along +z: the wall stands half a road and half a wall beyond it.
-    expectNear(layout.walls[0].center, Point{12, levelgen::kRoadTop + 0.75, 9 + 0.75 + 0.25});
+    // Corner 2 ends a leg along +z: the wall's face stands half a road, half a line and a
+    // contact margin beyond it; the wall rises 1.5 above the road from the road's bottom.
+    EXPECT_DOUBLE_EQ(layout.roadWidth, 1.5);
+    expectNear(layout.walls[0].center, Point{12, levelgen::kRoadTop + 0.25, 9 + 0.75 + 0.55 + 0.25});
+    EXPECT_DOUBLE_EQ(layout.walls[0].size.y, 2.5);
 
     // A tenth of a beat after corner 1 the road folds back right beside its wall.
     json["turns"] = {2, 2.1, 6};
@@ -97,6 +101,28 @@ TEST(TrackLayoutTest, WallsStandAheadOfTheChosenCornersButNeverOnTheRoad) {
     layout = levelgen::layOutTrack(parsed(json));
     ASSERT_EQ(layout.walls.size(), 2u);
     EXPECT_GT(layout.walls[0].center.z, 1.0); // only corners 2 and 3 keep theirs
+}
+
+// Whatever way the path runs, the catch floor lies under all of it, out of the ground ray's
+// reach, and reaches beyond the road as far as a falling line runs in a second.
+TEST(TrackLayoutTest, TheCatchFloorCoversTheWholeTrackBelowTheRoad) {
+    nlohmann::json json = minimalTrack();
+    json["headings"] = {{0, 270, 0}, {0, 180, 0}}; // -x, then -z
+    json["walls"] = nlohmann::json::object();
+    const levelgen::TrackLayout layout = levelgen::layOutTrack(parsed(json));
+    const Box& floor = layout.catchFloor;
+    const double floorTop = floor.center.y + 0.5 * floor.size.y;
+    const double speed = 10; // units a second at speed factor 2
+    for (const auto* boxes : {&layout.roadBlocks, &layout.cornerBlocks, &layout.walls}) {
+        for (const Box& box : *boxes) {
+            EXPECT_LT(floorTop, box.center.y - 0.5 * box.size.y - 1);
+            for (const Point& end : {ends(box).first, ends(box).second}) {
+                EXPECT_LT(std::abs(end.x - floor.center.x), 0.5 * floor.size.x - speed);
+                EXPECT_LT(std::abs(end.z - floor.center.z), 0.5 * floor.size.z - speed);
+            }
+        }
+    }
+    EXPECT_GT(floorTop, levelgen::kRoadTop - 5); // a fall lasts about a second
 }
 
 TEST(TrackLayoutTest, DecorationsRepeatForASeedAndKeepClearOfTheRoad) {

@@ -1,33 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "RunCorvalis.h"
 #include "TempFolder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-// Runs the game's executable with ARGS; its standard output and error go to files in FOLDER.
-int runCorvalis(const std::string& args, const fs::path& folder) {
-    const std::string command = std::string("'") + CORVALIS_EXE + "' " + args + " >'" + (folder / "out").string() +
-                                "' 2>'" + (folder / "err").string() + "'";
-    return std::system(command.c_str());
-}
+using levelgen_test::readFile;
+using levelgen_test::runCorvalis;
 
 class PlayTest : public testing::Test {
 protected:
@@ -90,7 +78,7 @@ TEST_F(PlayTest, StressBenchPlaysItsGeneratedLevel) {
                                  "line: (15.000, 0.000, 9.875), last segment reached 4 of 10 (3 corners turned)"}) {
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
     }
-    EXPECT_EQ(runCorvalis("bench stress --segments 0", folder_) >> 8, 2);
+    EXPECT_EQ(runCorvalis("bench stress --segments 0", folder_), 2);
 }
 
 } // namespace

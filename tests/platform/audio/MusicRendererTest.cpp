@@ -78,6 +78,15 @@ TEST(MusicScore, InvalidScoresNameTheirFault) {
         {R"({"beats": 4, "tracks": [{"instrument": "kick", "pattern": "x.o."}]})", "unknown step 'o'"},
         {R"({"beats": 4, "tempo": 0, "tracks": [{"instrument": "kick", "pattern": "x"}]})", "score.tempo"},
         {R"({"beats": 4, "tracks": [{"instrument": "kick"}]})", "no pattern, notes or chords"},
+        {R"({"beats": 4, "tepmo": 90, "tracks": [{"instrument": "kick", "pattern": "x"}]})", "score: unknown key \"tepmo\""},
+        {R"({"beats": 4, "tracks": [{"instrument": "kick", "pattern": "x"}, {"instrument": "pad", "note": []}]})",
+         "tracks[1]: unknown key \"note\""},
+        {R"({"beats": 4, "tracks": [{"instrument": "pad", "notes": [[0, 1, "C4"]], "envelope": {"atack": 1}}]})",
+         "tracks[0].envelope: unknown key \"atack\""},
+        {R"({"beats": 4, "tracks": [{"instrument": "pad", "notes": [[0, 1, "C4"]], "delay": {"mixx": 1}}]})",
+         "tracks[0].delay: unknown key \"mixx\""},
+        {R"({"beats": 4, "tracks": [{"instrument": "pad", "notes": [[0, 1, "C4"]], "delay": 0.5}]})",
+         "tracks[0].delay: must be an object"},
     };
     for (const auto& [text, fault] : cases) {
         try {
