@@ -52,17 +52,11 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-// `--assets DIR` is searched before every other asset folder, CORVALIS_ASSETS included, and a
-// relative output path lies in it.
+// `--assets DIR` means what it means for every command (it stands in for CORVALIS_ASSETS,
+// searched first), and a relative output path lies in it.
 void useAssetFolder(Options& options) {
-    setUpAssetRoots();
-    if (!options.assets) {
-        return;
-    }
-    std::vector<fs::path> roots = platform::AssetPaths::roots();
-    roots.insert(roots.begin(), *options.assets);
-    platform::AssetPaths::setRoots(std::move(roots));
-    if (options.outFile.is_relative()) {
+    setUpAssetRoots(options.assets ? options.assets->string() : std::string());
+    if (options.assets && options.outFile.is_relative()) {
         options.outFile = *options.assets / options.outFile;
     }
 }
@@ -177,10 +171,8 @@ int makeLevel(const std::vector<std::string>& args) {
     if (!options) {
         return 2;
     }
-    std::error_code ignored;
-    if (options->assets && !fs::is_directory(*options->assets, ignored)) {
-        std::fprintf(stderr, "corvalis make-level: --assets: '%s' is not a folder\n",
-                     options->assets->c_str());
+    if (std::string error; options->assets && !checkAssetsOption(options->assets->string(), error)) {
+        std::fprintf(stderr, "corvalis make-level: %s\n", error.c_str());
         return 2;
     }
     useAssetFolder(*options);
