@@ -184,6 +184,10 @@ platform::Routine MainLine::StartGame() {
     const float playerDelay = PlayerRecords{}.musicDelay();
     if (playerDelay > 0) {
         co_await platform::WaitSeconds{playerDelay};
+        // A run that crashed in the wait stays silent.
+        if (Over) {
+            co_return;
+        }
     }
     playMusic();
 }

@@ -153,6 +153,20 @@ TEST_F(LineScene, LineThatCrashesWhileWaitingForTheMusicStaysStopped) {
     EXPECT_NEAR(lineX(), x0, 1e-3);
 }
 
+TEST_F(LineScene, CrashWhileTheMusicWaitsForThePlayersDelayKeepsItSilent) {
+    prefs().setFloat("MusicDelay", 0.5f);
+    floorUpTo(100);
+    makeLine();
+    startRun();
+    seconds(0.1);
+    ASSERT_FALSE(music->isPlaying());
+    frame(key(Key::LeftAlt));
+    seconds(1.0);
+    EXPECT_TRUE(line->Over);
+    EXPECT_FALSE(music->isPlaying());
+    EXPECT_EQ(music->time(), 0);
+}
+
 TEST_F(LineScene, HeldPointerTurnsOnceAndEachNewTapTurnsAgain) {
     floorUpTo(200);
     makeLine();
