@@ -116,6 +116,8 @@ private:
     void showScore();
     // Activates SCREEN and fades its group opacity in from 0 over one second.
     void fadeIn(platform::GameObject& screen);
+    // Activates SCREEN at full group opacity.
+    void showAtOnce(platform::GameObject& screen);
     platform::GameObject* gameOverScreen() const;
 
     void bindMusic();
