@@ -184,6 +184,10 @@ platform::Routine MainLine::StartGame() {
     const float playerDelay = PlayerRecords{}.musicDelay();
     if (playerDelay > 0) {
         co_await platform::WaitSeconds{playerDelay};
+        // A run that crashed in the wait stays silent.
+        if (Over) {
+            co_return;
+        }
     }
     playMusic();
 }
@@ -451,7 +455,7 @@ void MainLine::winRun() {
         records.raiseLevelRecord(level, PreferenceKeys::ChallengeScore, ChallengeScore + BasicScore);
     }
     if (auto* screen = gameOverScreen()) {
-        screen->setActive(true);
+        showAtOnce(*screen);
     }
     Win = true;
     Is_Stop = true;
@@ -521,6 +525,14 @@ void MainLine::fadeIn(platform::GameObject& screen) {
     if (auto* group = screen.getComponent<platform::CanvasGroup>()) {
         group->alpha = 0;
         world().system<platform::TweenSystem>().play(platform::tweenGroupAlpha(*group, 1, 1));
+    }
+}
+
+void MainLine::showAtOnce(platform::GameObject& screen) {
+    screen.setActive(true);
+    // Level data keeps the panel transparent for the crash's fade.
+    if (auto* group = screen.getComponent<platform::CanvasGroup>()) {
+        group->alpha = 1;
     }
 }
 
