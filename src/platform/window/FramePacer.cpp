@@ -34,18 +34,19 @@ void FramePacer::endFrame(bool presented) {
     }
     lastFrameEnd_ = presented ? std::optional(now) : std::nullopt;
     if (presented && pacedByDisplay_ && targetPeriod_ <= refreshInterval_) {
-        lastRelease_ = now;
+        lastDue_ = now;
         return;
     }
-    // Due one period after the previous frame was let go, so the average rate is the target's;
-    // a late frame is not caught up on, the next one counts from it.
-    const PacingTimer::TimePoint due = lastRelease_ ? *lastRelease_ + targetPeriod_ : now;
+    // Due one period after the previous frame was due, so the average rate is the target's: a
+    // frame a little late is made up by the next one's shorter sleep. A frame later than a
+    // whole period is not caught up on (that would be a burst); the next one counts from it.
+    const PacingTimer::TimePoint due = lastDue_ ? *lastDue_ + targetPeriod_ : now;
     if (due <= now) {
-        lastRelease_ = now;
+        lastDue_ = now - due < targetPeriod_ ? due : now;
         return;
     }
     sleepUntil(due);
-    lastRelease_ = due;
+    lastDue_ = due;
 }
 
 void FramePacer::judgeVsync(Duration framePeriod) {

@@ -61,7 +61,7 @@ private:
     Duration refreshInterval_;
     Duration targetPeriod_;
     std::optional<PacingTimer::TimePoint> lastFrameEnd_;  // when the previous frame was presented
-    std::optional<PacingTimer::TimePoint> lastRelease_;   // when the previous frame was let go
+    std::optional<PacingTimer::TimePoint> lastDue_;   // when the previous frame was due
     int fastFramesInARow_ = 0;
 };
 

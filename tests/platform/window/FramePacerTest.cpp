@@ -66,16 +66,22 @@ TEST(FramePacerTest, WithoutVsyncEachFrameSleepsToTheTargetWithNoDrift) {
     EXPECT_EQ(timer.sleeps.back(), released + periodOf(30) - FramePacer::kSpin);
 }
 
-TEST(FramePacerTest, ALateFrameIsNotCaughtUpOn) {
+TEST(FramePacerTest, ALittleLateFrameIsMadeUpAVeryLateOneIsNot) {
     ScriptedTimer timer;
     FramePacer pacer(timer, false, 60, 120);
-    runFrames(pacer, timer, 1, 1ms);
-    runFrames(pacer, timer, 1, 30ms);  // slower than the period: no sleep
+    runFrames(pacer, timer, 1, 1ms);  // due at 1 ms
+    runFrames(pacer, timer, 1, 9ms);  // 0.67 ms past its due time: no sleep...
     EXPECT_TRUE(timer.sleeps.empty());
+    runFrames(pacer, timer, 1, 1ms);  // ...and the next one keeps the beat
+    ASSERT_EQ(timer.sleeps.size(), 1u);
+    EXPECT_EQ(timer.sleeps[0], 1ms + periodOf(120) * 2 - FramePacer::kSpin);
+
+    runFrames(pacer, timer, 1, 30ms);  // more than a period late
+    EXPECT_EQ(timer.sleeps.size(), 1u);
     const Duration lateFrameEnd = timer.elapsed();
     runFrames(pacer, timer, 1, 1ms);
-    ASSERT_EQ(timer.sleeps.size(), 1u);
-    EXPECT_EQ(timer.sleeps[0], lateFrameEnd + periodOf(120) - FramePacer::kSpin);
+    ASSERT_EQ(timer.sleeps.size(), 2u);
+    EXPECT_EQ(timer.sleeps[1], lateFrameEnd + periodOf(120) - FramePacer::kSpin);
 }
 
 TEST(FramePacerTest, AVsyncThatWaitsSetsThePaceUnlessTheTargetIsLower) {
