@@ -11,9 +11,12 @@ has_command() { "$bin" help | grep -q "^  $1 "; }
 if has_command play && { [[ -n "${DISPLAY:-}" ]] || [[ -n "${WAYLAND_DISPLAY:-}" ]]; }; then
     errors=$(mktemp)
     trap 'rm -f "$errors"' EXIT
-    status=0
-    "$bin" play "$@" 2> >(tee "$errors" >&2) || status=$?
-    wait $! 2>/dev/null || true  # tee has written everything
+    # Standard error passes through tee as well; standard output stays as it is.
+    exec 3>&1
+    set +e
+    "$bin" play "$@" 2>&1 1>&3 3>&- | tee "$errors" >&2
+    status=${PIPESTATUS[0]}
+    set -e
     said_no_display=$(grep -c "no display found" "$errors" || true)
     rm -f "$errors"
     if [[ $status -ne 2 ]] || [[ $said_no_display -eq 0 ]]; then

@@ -27,10 +27,9 @@ public:
 // Paces the real-time play loop. While the display's vertical sync really holds each swap
 // back, the display sets the pace, and the pacer sleeps only for a target below the refresh
 // rate. Without vertical sync, for frames that did not reach the display, or once swaps keep
-// returning far faster than the refresh interval (Xvfb and software drivers accept a swap
-// interval and ignore it), it sleeps every frame to the target rate: most of the wait asleep,
-// the last fraction of a millisecond in a short spin, so frames start on time without a busy
-// loop.
+// returning far faster than the refresh interval (some drivers accept a swap interval and
+// ignore it), it sleeps every frame to the target rate: most of the wait asleep, the last
+// fraction of a millisecond in a short spin, so frames start on time without a busy loop.
 class FramePacer {
 public:
     using Duration = std::chrono::steady_clock::duration;

@@ -49,14 +49,21 @@ std::string whyNoDisplay() {
 
 } // namespace
 
-std::unique_ptr<Window::Impl> Window::tryOpen(const WindowOptions& options, std::string& error) {
+std::unique_ptr<Window::Impl> Window::tryOpen(const WindowOptions& options, bool onDisplay,
+                                              std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("SDL video: ") + SDL_GetError();
         return nullptr;
     }
     auto impl = std::make_unique<Window::Impl>();
-    const char* driver = SDL_GetCurrentVideoDriver();
-    impl->offscreen = driver != nullptr && std::string_view(driver) == "offscreen";
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string_view driver = current != nullptr ? current : "";
+    impl->offscreen = driver == "offscreen";
+    // When no driver reaches the display, SDL's own probing ends on its displayless drivers.
+    if (onDisplay && (driver == "offscreen" || driver == "dummy")) {
+        error = "SDL video: no driver reached the display, only its " + std::string(driver) + " driver";
+        return nullptr;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -97,7 +104,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
     if (!options.offscreen) {
         reason = whyNoDisplay();
         if (reason.empty()) {
-            impl = tryOpen(options, reason);
+            impl = tryOpen(options, true, reason);
         }
         if (!impl && !options.offscreenWhenNoDisplay) {
             if (error != nullptr) {
@@ -111,7 +118,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
     }
     if (!impl) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        impl = tryOpen(options, reason);
+        impl = tryOpen(options, false, reason);
     }
     if (!impl) {
         if (error != nullptr) {

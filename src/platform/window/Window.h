@@ -58,8 +58,9 @@ public:
 
 private:
     struct Impl;
-    // One attempt on the current video driver; null with the reason on failure.
-    static std::unique_ptr<Impl> tryOpen(const WindowOptions& options, std::string& error);
+    // One attempt on the current video driver; null with the reason on failure, which
+    // includes ending up offscreen when ON_DISPLAY asks for a display.
+    static std::unique_ptr<Impl> tryOpen(const WindowOptions& options, bool onDisplay, std::string& error);
     explicit Window(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

@@ -53,7 +53,9 @@ TEST_F(PlayCommandTest, WithNoDisplayItSaysSoAndExitsWithStatusTwo) {
     };
     for (const Case& c : {
              Case{kNoDisplay, "DISPLAY and WAYLAND_DISPLAY are not set"},
-             Case{"-u WAYLAND_DISPLAY DISPLAY=:4242 SDL_VIDEODRIVER=x11", "SDL"},  // no X server there
+             // No X server there: SDL's own probing falls through to its offscreen driver.
+             Case{"-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:4242", "no driver reached the display"},
+             Case{"-u WAYLAND_DISPLAY DISPLAY=:4242 SDL_VIDEODRIVER=x11", "SDL"},
              Case{"-u WAYLAND_DISPLAY DISPLAY=:4242 SDL_VIDEODRIVER=nonesuch", "SDL"},
          }) {
         const Outcome outcome = play(c.environment, "");
