@@ -1,11 +1,16 @@
 // `corvalis play`: the game in a window, on the real-time clock with the sound card.
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "AssetRoots.h"
 #include "Command.h"
 #include "HeadlessRunner.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/prefs/Preferences.h"
@@ -15,23 +20,39 @@
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/UiSystem.h"
+#include "platform/window/FramePacer.h"
 
 namespace corvalis_app {
 namespace {
 
-constexpr const char* kUsage = "play [SCENE] [--prefs DIR] [--frames N]";
+constexpr const char* kUsage = "play [SCENE] [--prefs DIR] [--fps N] [--offscreen] [--frames N]";
 
 struct PlayOptions {
     std::string scene = "Demo";  // a scene name from the build list, or a path to a .json file
     std::string prefsDir;              // default: the player's data folder
+    std::optional<int> fps;            // the player's frame cap: beats what the game asks for
+    bool offscreen = false;            // draw with no display, unseen
     std::optional<std::uint64_t> frames;  // close after this many (smoke tests)
 };
+
+std::optional<unsigned long long> wholeNumber(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    try {
+        return std::stoull(text);
+    } catch (const std::out_of_range&) {
+        return std::nullopt;
+    }
+}
 
 bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& options, std::string& error) {
     bool sceneGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--prefs" || arg == "--frames") {
+        if (arg == "--offscreen") {
+            options.offscreen = true;
+        } else if (arg == "--prefs" || arg == "--frames" || arg == "--fps") {
             if (i + 1 >= args.size()) {
                 error = arg + " needs a value";
                 return false;
@@ -39,18 +60,22 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
             const std::string& value = args[++i];
             if (arg == "--prefs") {
                 options.prefsDir = value;
-                continue;
-            }
-            try {
-                std::size_t used = 0;
-                const unsigned long long frames = std::stoull(value, &used);
-                if (used != value.size() || value[0] == '-') {
-                    throw std::invalid_argument(value);
+            } else if (arg == "--frames") {
+                options.frames = wholeNumber(value);
+                if (!options.frames) {
+                    error = "--frames needs a whole number";
+                    return false;
                 }
-                options.frames = frames;
-            } catch (...) {
-                error = "--frames needs a whole number";
-                return false;
+            } else {
+                using platform::Application;
+                const auto fps = wholeNumber(value);
+                if (!fps || *fps < Application::kMinFrameRate || *fps > Application::kMaxFrameRate) {
+                    error = "--fps needs a whole number of frames per second from " +
+                            std::to_string(Application::kMinFrameRate) + " to " +
+                            std::to_string(Application::kMaxFrameRate) + ", not '" + value + "'";
+                    return false;
+                }
+                options.fps = static_cast<int>(*fps);
             }
         } else if (!arg.empty() && arg[0] == '-') {
             error = "unknown option " + arg;
@@ -103,6 +128,23 @@ platform::InputFrame inputFrom(const platform::WindowInput& in, platform::UiSyst
     return frame;
 }
 
+// The player's cap when given, else the game's latest request, else the default.
+int targetFrameRate(const PlayOptions& options, const platform::Application& application) {
+    return options.fps.value_or(
+        application.requestedFrameRate().value_or(platform::Application::kDefaultFrameRate));
+}
+
+void logPacing(const platform::Window& window, int framesPerSecond) {
+    const std::string cap = "frames capped at " + std::to_string(framesPerSecond) + " per second";
+    if (!window.vsyncEnabled()) {
+        platform::Log::write("play: no vertical sync, " + cap);
+        return;
+    }
+    const int hz = window.refreshRate();
+    const std::string rate = hz > 0 ? std::to_string(hz) + " Hz" : "an unknown rate";
+    platform::Log::write("play: vertical sync on (display at " + rate + "), " + cap);
+}
+
 int runWindow(const PlayOptions& options, platform::present::Display& display) {
     platform::Window& window = *display.window;
     platform::gfx::Renderer& renderer = *display.renderer;
@@ -111,6 +153,7 @@ int runWindow(const PlayOptions& options, platform::present::Display& display) {
     const platform::PixelSize size = window.drawableSize();
     bridge.attach(renderer, {static_cast<float>(size.width), static_cast<float>(size.height)});
     auto& ui = world.system<platform::UiSystem>();
+    const auto& application = world.system<platform::Application>();
     RunOptions run;
     run.scene = options.scene;
     const auto issues = loadForRun(world, run);
@@ -121,6 +164,10 @@ int runWindow(const PlayOptions& options, platform::present::Display& display) {
         return 1;
     }
     platform::RealTimeClock clock;
+    platform::SteadyPacingTimer timer;
+    platform::FramePacer pacer(timer, window.vsyncEnabled(), window.refreshRate(),
+                               targetFrameRate(options, application));
+    logPacing(window, targetFrameRate(options, application));
     bool typing = false;
     for (std::uint64_t frame = 1; !options.frames || frame <= *options.frames; ++frame) {
         const platform::WindowInput in = window.pollInput();
@@ -138,10 +185,24 @@ int runWindow(const PlayOptions& options, platform::present::Display& display) {
             typing = wantsText;
             typing ? window.beginTextInput() : window.endTextInput();
         }
+        pacer.setTargetRate(targetFrameRate(options, application));
+        // A minimised window's swaps need not wait, which says nothing about the display.
+        pacer.endFrame(drawable.width > 0 && drawable.height > 0 && !window.isMinimized());
+        if (window.vsyncEnabled() && !pacer.pacedByDisplay()) {
+            window.disableVsync();
+        }
     }
     platform::Preferences::store().flush();
     bridge.detach();
     return 0;
+}
+
+void reportNoDisplay(const std::string& reason) {
+    std::fprintf(stderr,
+                 "corvalis play: no display found (%s).\n"
+                 "Play headless instead: corvalis run Demo --autoplay, or make play, which does that\n"
+                 "when there is no display. To draw offscreen anyway, unseen: corvalis play --offscreen\n",
+                 reason.c_str());
 }
 
 int play(const std::vector<std::string>& args) {
@@ -151,23 +212,29 @@ int play(const std::vector<std::string>& args) {
         std::fprintf(stderr, "corvalis play: %s\nusage: corvalis %s\n", error.c_str(), kUsage);
         return 2;
     }
+    platform::WindowOptions windowOptions;
+    windowOptions.resizable = true;
+    windowOptions.vsync = true;
+    windowOptions.offscreen = options.offscreen;
+    windowOptions.offscreenWhenNoDisplay = false;
+    std::unique_ptr<platform::Window> window = platform::Window::open(windowOptions, &error);
+    if (!window) {
+        reportNoDisplay(error);
+        return 2;
+    }
+    if (window->isOffscreen()) {
+        platform::Log::write("play: drawing offscreen (nothing will be seen)");
+    }
     setUpAssetRoots();
+    auto display = platform::present::Display::open(std::move(window), error);
+    if (!display) {
+        std::fprintf(stderr, "corvalis play: no renderer: %s\n", error.c_str());
+        return 1;
+    }
     const std::filesystem::path prefsFolder =
         options.prefsDir.empty() ? platform::userDataFolder() : std::filesystem::path(options.prefsDir);
     platform::Preferences::install(std::make_unique<platform::PreferenceStore>(prefsFolder));
     platform::AudioSystem::setOutput(platform::AudioEngine::Output::System);
-
-    platform::WindowOptions windowOptions;
-    windowOptions.resizable = true;
-    windowOptions.vsync = true;
-    auto display = platform::present::Display::open(windowOptions, error);
-    if (!display) {
-        std::fprintf(stderr, "corvalis play: no window: %s\n", error.c_str());
-        return 1;
-    }
-    if (display->window->isOffscreen()) {
-        platform::Log::write("play: no display, drawing offscreen (nothing will be seen)");
-    }
     return runWindow(options, *display);
 }
 

@@ -7,11 +7,16 @@
 namespace platform::present {
 
 std::optional<Display> Display::open(const WindowOptions& options, std::string& error) {
-    Display display;
-    display.window = Window::open(options, &error);
-    if (!display.window) {
+    std::unique_ptr<Window> window = Window::open(options, &error);
+    if (!window) {
         return std::nullopt;
     }
+    return open(std::move(window), error);
+}
+
+std::optional<Display> Display::open(std::unique_ptr<Window> window, std::string& error) {
+    Display display;
+    display.window = std::move(window);
     gfx::RendererOptions rendererOptions;
     if (!AssetPaths::roots().empty()) {
         rendererOptions.assetDirectory = AssetPaths::roots().front().string();

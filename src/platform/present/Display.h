@@ -17,6 +17,8 @@ struct Display {
     // The renderer loads meshes and pictures from the first asset folder (AssetPaths).
     // Nothing, with the reason in ERROR, when no window or renderer opens.
     static std::optional<Display> open(const WindowOptions& options, std::string& error);
+    // The renderer on a WINDOW already open; nothing, with the reason in ERROR, when it fails.
+    static std::optional<Display> open(std::unique_ptr<Window> window, std::string& error);
     // Whether the process can reach a display (else windows open offscreen).
     static bool displayAvailable();
 };

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/core/Log.h"
 #include "platform/window/sdl/SdlInput.h"
@@ -13,6 +14,7 @@ struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool offscreen = false;
+    bool vsync = false;
     SdlInput input;
 
     ~Impl() {
@@ -28,24 +30,40 @@ struct Window::Impl {
 
 namespace {
 
-bool displayExpected() {
+bool isSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+
+// Why no display can be reached, without asking SDL; empty when one may be.
+std::string whyNoDisplay() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver != nullptr && std::string_view(driver) == "offscreen") {
-        return false;
+        return "SDL_VIDEODRIVER is offscreen";
     }
-    return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+        return "DISPLAY and WAYLAND_DISPLAY are not set";
+    }
+    return {};
 }
 
 } // namespace
 
-std::unique_ptr<Window::Impl> Window::tryOpen(const WindowOptions& options, std::string& error) {
+std::unique_ptr<Window::Impl> Window::tryOpen(const WindowOptions& options, bool onDisplay,
+                                              std::string& error) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("SDL video: ") + SDL_GetError();
         return nullptr;
     }
     auto impl = std::make_unique<Window::Impl>();
-    const char* driver = SDL_GetCurrentVideoDriver();
-    impl->offscreen = driver != nullptr && std::string_view(driver) == "offscreen";
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string_view driver = current != nullptr ? current : "";
+    impl->offscreen = driver == "offscreen";
+    // When no driver reaches the display, SDL's own probing ends on its displayless drivers.
+    if (onDisplay && (driver == "offscreen" || driver == "dummy")) {
+        error = "SDL video: no driver reached the display, only its " + std::string(driver) + " driver";
+        return nullptr;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -66,9 +84,10 @@ std::unique_ptr<Window::Impl> Window::tryOpen(const WindowOptions& options, std:
         return nullptr;
     }
     // Adaptive vsync first; plain vsync when the driver lacks it.
-    if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) {
-        SDL_GL_SetSwapInterval(1);
-    } else if (!options.vsync) {
+    if (options.vsync && !impl->offscreen) {
+        impl->vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    }
+    if (!impl->vsync) {
         SDL_GL_SetSwapInterval(0);
     }
     return impl;
@@ -82,15 +101,24 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     std::string reason;
     std::unique_ptr<Impl> impl;
-    if (!options.offscreen && displayExpected()) {
-        impl = tryOpen(options, reason);
+    if (!options.offscreen) {
+        reason = whyNoDisplay();
+        if (reason.empty()) {
+            impl = tryOpen(options, true, reason);
+        }
+        if (!impl && !options.offscreenWhenNoDisplay) {
+            if (error != nullptr) {
+                *error = reason;
+            }
+            return nullptr;
+        }
         if (!impl) {
             logLine("window: no display (" + reason + "), rendering offscreen");
         }
     }
     if (!impl) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        impl = tryOpen(options, reason);
+        impl = tryOpen(options, false, reason);
     }
     if (!impl) {
         if (error != nullptr) {
@@ -129,7 +157,26 @@ PixelSize Window::drawableSize() const {
     return size;
 }
 
+bool Window::isMinimized() const {
+    return (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+}
+
 bool Window::isOffscreen() const { return impl_->offscreen; }
+
+bool Window::vsyncEnabled() const { return impl_->vsync; }
+
+void Window::disableVsync() {
+    SDL_GL_SetSwapInterval(0);
+    impl_->vsync = false;
+}
+
+int Window::refreshRate() const {
+    SDL_DisplayMode mode{};
+    if (impl_->offscreen || SDL_GetWindowDisplayMode(impl_->window, &mode) != 0) {
+        return 0;
+    }
+    return mode.refresh_rate;
+}
 
 void Window::beginTextInput() { SDL_StartTextInput(); }
 void Window::endTextInput() { SDL_StopTextInput(); }

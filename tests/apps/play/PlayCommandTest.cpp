@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+class PlayCommandTest : public testing::Test {
+protected:
+    // Runs `corvalis play ARGS` under `env ENVIRONMENT`, with the prefs in the test's folder.
+    // SDL's video start leaves libdbus's allocations behind; the leak check still sees ours.
+    Outcome play(const std::string& environment, const std::string& args) {
+        const fs::path err = temp_ / "err";
+        const fs::path suppressions = temp_ / "lsan";
+        std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+        const std::string command = "env " + environment + " LSAN_OPTIONS=suppressions='" +
+                                    suppressions.string() + "' '" + CORVALIS_EXE + "' play --prefs '" +
+                                    prefs().string() + "' " + args + " >/dev/null 2>'" + err.string() + "'";
+        const int raw = std::system(command.c_str());
+        Outcome outcome;
+        outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::ifstream in(err);
+        std::stringstream text;
+        text << in.rdbuf();
+        outcome.err = text.str();
+        return outcome;
+    }
+    fs::path prefs() const { return temp_ / "prefs"; }
+
+    static constexpr const char* kNoDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
+    corvalis_test::TempFolder temp_{"play-command"};
+};
+
+// With nothing to show the game on, play says so and what to do instead, and leaves no files.
+TEST_F(PlayCommandTest, WithNoDisplayItSaysSoAndExitsWithStatusTwo) {
+    struct Case {
+        const char* environment;
+        const char* reason;
+    };
+    for (const Case& c : {
+             Case{kNoDisplay, "DISPLAY and WAYLAND_DISPLAY are not set"},
+             // No X server there: SDL's own probing falls through to its offscreen driver.
+             Case{"-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:4242", "no driver reached the display"},
+             Case{"-u WAYLAND_DISPLAY DISPLAY=:4242 SDL_VIDEODRIVER=x11", "SDL"},
+             Case{"-u WAYLAND_DISPLAY DISPLAY=:4242 SDL_VIDEODRIVER=nonesuch", "SDL"},
+         }) {
+        const Outcome outcome = play(c.environment, "");
+        EXPECT_EQ(outcome.status, 2) << c.environment << "\n" << outcome.err;
+        EXPECT_NE(outcome.err.find("corvalis play: no display found ("), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
+        for (const char* hint : {"corvalis run Demo --autoplay", "make play", "corvalis play --offscreen"}) {
+            EXPECT_NE(outcome.err.find(hint), std::string::npos) << hint << "\n" << outcome.err;
+        }
+        EXPECT_FALSE(fs::exists(prefs()));
+    }
+}
+
+TEST_F(PlayCommandTest, FpsMustBeAWholeNumberInTheSaneRange) {
+    const std::string range = "--fps needs a whole number of frames per second from 10 to 1000, not ";
+    struct Case {
+        const char* args;
+        std::string message;
+    };
+    for (const Case& c : {
+             Case{"--fps", "--fps needs a value"},
+             Case{"--fps 0", range + "'0'"},
+             Case{"--fps 9", range + "'9'"},
+             Case{"--fps 1001", range + "'1001'"},
+             Case{"--fps -60", range + "'-60'"},
+             Case{"--fps 60fps", range + "'60fps'"},
+             Case{"--fps 1e2", range + "'1e2'"},
+             Case{"--fps ''", range + "''"},
+             Case{"--fps 99999999999999999999999", range + "'99999999999999999999999'"},
+         }) {
+        // Mesa's driver unloads before the leak check and leaves unnamed reports (the renderer's
+    // own tests check for leaks in process).
+    const Outcome outcome = play(std::string(kNoDisplay) + " ASAN_OPTIONS=detect_leaks=0", c.args);
+        EXPECT_EQ(outcome.status, 2) << c.args;
+        EXPECT_NE(outcome.err.find("corvalis play: " + c.message + "\n"), std::string::npos) << c.args << "\n"
+                                                                                            << outcome.err;
+        EXPECT_NE(outcome.err.find("usage: corvalis play"), std::string::npos) << outcome.err;
+    }
+}
+
+// --offscreen draws with no display, paced to the cap it is given.
+TEST_F(PlayCommandTest, OffscreenPlaysWithoutADisplayAtTheGivenCap) {
+    // Mesa's driver unloads before the leak check and leaves unnamed reports (the renderer's
+    // own tests check for leaks in process).
+    const Outcome outcome =
+        play(std::string(kNoDisplay) + " ASAN_OPTIONS=detect_leaks=0",
+             "'" CORVALIS_ASSET_DIR "/scenes/Example.json' --offscreen --fps 30 --frames 3");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.err.find("play: drawing offscreen"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("play: no vertical sync, frames capped at 30 per second"), std::string::npos)
+        << outcome.err;
+}
+
+} // namespace
