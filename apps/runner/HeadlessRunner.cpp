@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <sstream>
 
 #include "AssetRoots.h"
 #include "InputScript.h"
 #include "RunEnding.h"
+#include "RunLimits.h"
 #include "SceneCatalog.h"
 #include "main/GuideTap.h"
 #include "main/MainLine.h"
@@ -63,14 +66,23 @@ bool looksLikeFile(const std::string& scene) {
     return scene.find('/') != std::string::npos || std::filesystem::path(scene).extension() == ".json";
 }
 
-bool parseNumber(const std::string& text, double& out) {
-    try {
-        std::size_t used = 0;
-        out = std::stod(text, &used);
-        return used == text.size() && std::isfinite(out);
-    } catch (...) {
+std::string formatNumber(double value) {
+    std::ostringstream text;
+    text << std::setprecision(15) << value;
+    return text.str();
+}
+
+// The frames of `--frames TEXT` at FPS frames a second: a whole number within a day of play.
+bool parseFrames(const std::string& text, double fps, std::uint64_t& frames, std::string& error) {
+    const double most = std::floor(kMaxRunSeconds * fps);
+    double value = 0;
+    if (!readFiniteNumber(text, value) || value < 0 || value > most || value != std::floor(value)) {
+        error = "--frames needs a whole number from 0 to " + formatNumber(most) + " (" + formatNumber(kMaxRunHours) +
+                " hours at " + formatNumber(fps) + " fps), got '" + text + "'";
         return false;
     }
+    frames = static_cast<std::uint64_t>(value);
+    return true;
 }
 
 // Autoplay taps whenever the line takes a start tap: at the start, and again after a revival.
@@ -180,6 +192,7 @@ Json buildLineSummary(const platform::World& world, std::uint64_t framesRun) {
 }
 
 bool parseRunArguments(const std::vector<std::string>& args, RunOptions& options, std::string& error) {
+    std::optional<std::string> framesText; // read once the rate is known, wherever --fps stands
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string& out) {
@@ -192,22 +205,27 @@ bool parseRunArguments(const std::vector<std::string>& args, RunOptions& options
         };
         std::string text;
         if (arg == "--frames") {
-            double frames = 0;
-            if (!value(text) || !parseNumber(text, frames) || frames < 0 || frames != std::floor(frames)) {
-                error = error.empty() ? "--frames needs a whole number" : error;
+            if (!value(text)) {
                 return false;
             }
-            options.frames = static_cast<std::uint64_t>(frames);
+            framesText = text;
         } else if (arg == "--seconds") {
             double seconds = 0;
-            if (!value(text) || !parseNumber(text, seconds) || seconds < 0) {
-                error = error.empty() ? "--seconds needs a number of seconds" : error;
+            if (!value(text)) {
+                return false;
+            }
+            if (!readFiniteNumber(text, seconds) || seconds < 0 || seconds > kMaxRunSeconds) {
+                error = "--seconds needs a number of seconds from 0 to " + formatNumber(kMaxRunSeconds) + " (" +
+                        formatNumber(kMaxRunHours) + " hours), got '" + text + "'";
                 return false;
             }
             options.seconds = seconds;
         } else if (arg == "--fps") {
-            if (!value(text) || !parseNumber(text, options.fps) || options.fps <= 0 || options.fps > 10000) {
-                error = error.empty() ? "--fps needs a positive number" : error;
+            if (!value(text)) {
+                return false;
+            }
+            if (!readFiniteNumber(text, options.fps) || options.fps <= 0 || options.fps > kMaxFps) {
+                error = "--fps needs a positive number up to " + formatNumber(kMaxFps) + ", got '" + text + "'";
                 return false;
             }
         } else if (arg == "--input") {
@@ -248,6 +266,13 @@ bool parseRunArguments(const std::vector<std::string>& args, RunOptions& options
             error = "more than one scene given";
             return false;
         }
+    }
+    if (framesText) {
+        std::uint64_t frames = 0;
+        if (!parseFrames(*framesText, options.fps, frames, error)) {
+            return false;
+        }
+        options.frames = frames;
     }
     if (options.scene.empty()) {
         error = "no scene given";

@@ -9,10 +9,11 @@
 namespace corvalis_app {
 
 // A headless run's input: one event a line, "WHEN EVENT [X Y]".
-//   WHEN   a frame number (1 is the first frame) or a time in seconds with an "s" ("1.5s")
+//   WHEN   a frame number (1 is the first frame) or a time in seconds with an "s" ("1.5s"),
+//          within a day of play (RunLimits.h)
 //   EVENT  tap (press and release within the frame), press, release, space, escape, lalt, ralt
 //   X Y    optional pointer position in screen canvas units for tap, press and release
-// Blank lines and lines starting with '#' are skipped.
+// A '#' starts a comment that runs to the end of the line; blank lines are skipped.
 struct InputEvent {
     enum class Kind { Tap, Press, Release, Space, Escape, LeftAlt, RightAlt };
     std::uint64_t frame = 0; // 0 while given in seconds
@@ -24,13 +25,14 @@ struct InputEvent {
 
 class InputScript {
 public:
-    // Parses TEXT; on a bad line, returns false with ERROR naming the line.
+    // Parses TEXT; on a bad line, returns false with ERROR naming the line by number and text.
     bool parse(const std::string& text, std::string& error);
+    // The same for the file at PATH (a regular file or a pipe; a folder is refused).
     bool parseFile(const std::string& path, std::string& error);
     void add(InputEvent event) { events_.push_back(event); }
 
     // The input of FRAME (1-based), which ends at TIME seconds after FRAME_SECONDS of step.
-    // Time-stamped events land on the first frame whose end reaches their time.
+    // Time-stamped events land on the first frame whose end reaches their time (0 s: frame 1).
     platform::InputFrame frameInput(std::uint64_t frame, double frameEndTime, double frameSeconds);
 
 private:

@@ -13,9 +13,9 @@ constexpr const char* kUsage =
 constexpr const char* kDetails =
     "SCENE is a scene's name (scenes/SCENE.json in the asset folders) or a path to a scene file.\n"
     "\n"
-    "  --frames N         play N frames (default: 10 seconds' worth)\n"
-    "  --seconds S        play S seconds of the deterministic clock\n"
-    "  --fps F            frames per second of that clock (default 120)\n"
+    "  --frames N         play N frames (default: 10 seconds' worth; at most 24 hours' worth)\n"
+    "  --seconds S        play S seconds of the deterministic clock (at most 86400)\n"
+    "  --fps F            frames per second of that clock (default 120, at most 10000)\n"
     "  --input FILE       the input script: one event a line, e.g. '1 tap' or '0.75s tap'\n"
     "  --autoplay         the tap guides turn the line and the start tap is given\n"
     "  --prefs DIR        the preference folder (default: $XDG_DATA_HOME/corvalis)\n"

@@ -6,6 +6,7 @@
 
 #include "AssetRoots.h"
 #include "Command.h"
+#include "RefuseSilentClips.h"
 #include "platform/scene/SceneLoader.h"
 
 namespace corvalis_app {
@@ -15,7 +16,8 @@ constexpr const char* kUsage = "validate [--assets DIR] FILE...";
 
 constexpr const char* kDetails =
     "Every problem is printed with its file, object, component and field. A track description\n"
-    "(*.track.json) is no scene: make one from it with make-level.\n"
+    "(*.track.json) is no scene: make one from it with make-level. An audio clip that cannot be\n"
+    "decoded is a problem (the run plays it as silence).\n"
     "\n"
     "  --assets DIR   your own asset folder, searched before the shipped one for the templates,\n"
     "                 materials and music the files name (in place of CORVALIS_ASSETS)\n"
@@ -83,6 +85,7 @@ int validate(const std::vector<std::string>& args) {
         return 2;
     }
     setUpAssetRoots(options.assetsDir);
+    refuseSilentClips();
     int failed = 0;
     for (const auto& file : options.files) {
         if (const auto scene = trackSceneName(file)) {

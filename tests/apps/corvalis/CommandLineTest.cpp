@@ -103,6 +103,7 @@ TEST_F(CommandLineTest, EveryCommandPrintsItsUsageOnHelp) {
 // The log's last line says how the run ended, and --summary-line keeps only the line's state.
 TEST_F(CommandLineTest, TheRunsLogEndsWithHowTheRunEnded) {
     write(folder_ / "tap.txt", "1 tap\n");
+    write(folder_ / "tap-at-0s.txt", "0s tap\n"); // lands on frame 1 as well
     struct Case {
         std::vector<std::string> args;
         const char* ending; // how the log's last line begins
@@ -111,6 +112,7 @@ TEST_F(CommandLineTest, TheRunsLogEndsWithHowTheRunEnded) {
     const Case cases[] = {
         {{"Demo", "--seconds", "1"}, "time ran out before the first tap", "waiting"},
         {{"Demo", "--input", path("tap.txt"), "--seconds", "2"}, "time ran out while running, at ", "running"},
+        {{"Demo", "--input", path("tap-at-0s.txt"), "--seconds", "2"}, "time ran out while running, at ", "running"},
         {{"Demo", "--input", path("tap.txt"), "--seconds", "8"}, "crashed at ", "crashed"},
         {{"Demo", "--autoplay", "--seconds", "73"}, "won: 100 %, ", "won"},
         {{shipped_ + "/scenes/Example.json", "--frames", "5"}, "the scene has no line", ""},
@@ -158,6 +160,39 @@ TEST_F(CommandLineTest, ATapOnEveryTurnWinsTheDemoTheSameWayEveryTime) {
     EXPECT_EQ(lastLine(logs[0]).rfind("won: 100 %", 0), 0u) << lastLine(logs[0]);
     EXPECT_EQ(logs[0], logs[1]);
     EXPECT_EQ(summaries[0], summaries[1]);
+}
+
+// A script or a length that cannot be played stops the run before it starts: 1 for the
+// script, 2 for an argument.
+TEST_F(CommandLineTest, ABadScriptOrLengthIsRefusedWithWhatIsWrong) {
+    write(folder_ / "letters.txt", "1 tap\n1 tap abc def\n");
+    write(folder_ / "forever.txt", "1e300s tap\n");
+    fs::create_directories(folder_ / "folder.txt");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--input", path("letters.txt")}, 1, "corvalis run: input script '" + path("letters.txt") +
+                                                  "', line 2 ('1 tap abc def'): expected a position 'X Y' in canvas "
+                                                  "units, got 'abc'\n"},
+        {{"--input", path("forever.txt")}, 1, "line 1 ('1e300s tap'): expected a time in seconds from 0 to 86400"},
+        {{"--input", path("folder.txt")}, 1, "corvalis run: the input script '" + path("folder.txt") +
+                                                 "' is a folder, not a file\n"},
+        {{"--frames", "1e300"}, 2, "corvalis run: --frames needs a whole number from 0 to 10368000 (24 hours at 120 "
+                                   "fps), got '1e300'\nusage: corvalis run "},
+        {{"--seconds", "1e300"}, 2, "corvalis run: --seconds needs a number of seconds from 0 to 86400 (24 hours), "
+                                    "got '1e300'\nusage: corvalis run "},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"run", "Demo", "--prefs", path("prefs")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result result = corvalis(args);
+        EXPECT_EQ(result.status, c.status) << c.args[1];
+        EXPECT_TRUE(contains(result.err, c.message)) << result.err;
+        EXPECT_TRUE(result.out.empty()) << result.out;
+    }
 }
 
 TEST_F(CommandLineTest, AnUnknownSceneListsTheScenesAndCaseIsForgivenWhenOnlyOneFits) {
@@ -251,6 +286,103 @@ TEST_F(CommandLineTest, ValidateSendsTracksToMakeLevelAndFindsOwnTemplates) {
     const Result nothing = corvalis({"validate"});
     EXPECT_EQ(nothing.status, 2);
     EXPECT_TRUE(contains(nothing.err, "no file given")) << nothing.err;
+}
+
+// A RIFF WAVE file of 16-bit PCM: CHANNELS channels at RATE Hz, FRAMES frames of a quiet ramp.
+std::string wav(int channels, std::uint32_t rate, std::uint32_t frames) {
+    std::string bytes;
+    auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    const std::uint32_t dataSize = frames * static_cast<std::uint32_t>(channels) * 2;
+    bytes += "RIFF";
+    put(36 + dataSize, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(static_cast<std::uint32_t>(channels), 2);
+    put(rate, 4);
+    put(rate * static_cast<std::uint32_t>(channels) * 2, 4);
+    put(static_cast<std::uint32_t>(channels) * 2, 2);
+    put(16, 2);
+    bytes += "data";
+    put(dataSize, 4);
+    for (std::uint32_t i = 0; i < frames * static_cast<std::uint32_t>(channels); ++i) {
+        put(i % 64, 2);
+    }
+    return bytes;
+}
+
+// A clip that would play as silence is a problem at the field naming it, with the loader's
+// reason; each file is decoded once. The run still plays, in silence, and logs why.
+TEST_F(CommandLineTest, ValidateFindsClipsThatCannotBeDecoded) {
+    const fs::path own = folder_ / "own";
+    struct Case {
+        const char* object;
+        std::string bytes;
+        const char* reason; // empty: the clip is sound
+    };
+    const Case cases[] = {
+        {"Noise", "these are not the bytes of a sound", "neither Ogg Vorbis nor WAV"},
+        {"BrokenOgg", std::string("OggS") + std::string(64, '\x7f'), "not a readable Ogg Vorbis stream"},
+        {"NoData", std::string("RIFF\x04\0\0\0WAVE", 12), "WAVE file without format or data"},
+        {"ThreeChannels", wav(3, 48000, 100), "unsupported WAVE format 1 with 16 bits, 3 channels"},
+        {"Sound", wav(1, 48000, 480), ""},
+    };
+    nlohmann::json objects = nlohmann::json::array();
+    for (const auto& c : cases) {
+        write(own / "music" / (std::string(c.object) + ".wav"), c.bytes);
+        objects.push_back({{"name", c.object},
+                           {"components", {{{"type", "AudioSource"},
+                                            {"fields", {{"clip", "music/" + std::string(c.object) + ".wav"}}}}}}});
+    }
+    // A sound file of no frames plays as silence too.
+    write(own / "music/Empty.wav", wav(1, 48000, 0));
+    objects.push_back({{"name", "Empty"},
+                       {"components", {{{"type", "AudioSource"}, {"fields", {{"clip", "music/Empty.wav"}}}}}}});
+    // The same bad file named again, deeper down, and from a template.
+    objects.push_back({{"name", "Parent"},
+                       {"children", {{{"name", "Echo"},
+                                      {"components", {{{"type", "AudioSource"},
+                                                       {"fields", {{"clip", "music/Noise.wav"}}}}}}}}}});
+    write(own / "templates/Sounding.json", nlohmann::json({{"name", "Sounding"},
+                                                           {"components", {{{"type", "AudioSource"},
+                                                                            {"fields", {{"clip", "music/Noise.wav"}}}}}}})
+                                              .dump());
+    objects.push_back({{"template", "templates/Sounding.json"}});
+    write(own / "scenes/Sounds.json", nlohmann::json({{"objects", objects}}).dump());
+    const std::string scene = (own / "scenes/Sounds.json").string();
+
+    const Result validated = corvalis({"validate", "--assets", own.string(), scene});
+    EXPECT_EQ(validated.status, 1);
+    auto problem = [&](const std::string& file, const std::string& object, const std::string& clip) {
+        return file + ": object '" + object + "': component 'AudioSource': field 'clip': the clip cannot be decoded "
+                      "(audio: cannot decode '" + (own / "music" / clip).string() + "': ";
+    };
+    for (const auto& c : cases) {
+        const std::string expected = problem(scene, c.object, std::string(c.object) + ".wav");
+        if (*c.reason) {
+            EXPECT_TRUE(contains(validated.out, expected + c.reason)) << expected << "\n" << validated.out;
+        } else {
+            EXPECT_FALSE(contains(validated.out, "'" + std::string(c.object) + "'")) << validated.out;
+        }
+    }
+    EXPECT_TRUE(contains(validated.out, scene + ": object 'Empty': component 'AudioSource': field 'clip': the clip "))
+        << validated.out;
+    EXPECT_TRUE(contains(validated.out, problem(scene, "Parent/Echo", "Noise.wav"))) << validated.out;
+    EXPECT_TRUE(contains(validated.out, problem("templates/Sounding.json", "Sounding", "Noise.wav"))) << validated.out;
+    const std::string decoded = "cannot decode '" + (own / "music/Noise.wav").string() + "'";
+    EXPECT_EQ(validated.err.find(decoded), validated.err.rfind(decoded)) << "decoded once\n" << validated.err;
+
+    const Result ran = corvalis({"run", scene, "--assets", own.string(), "--frames", "2", "--prefs", path("prefs"),
+                                 "--summary-line"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_TRUE(contains(ran.err, decoded + ": neither Ogg Vorbis nor WAV; it plays as silence")) << ran.err;
+
+    const Result shipped = corvalis({"validate", shipped_ + "/scenes/Demo.json"});
+    EXPECT_EQ(shipped.status, 0) << shipped.out;
 }
 
 TEST_F(CommandLineTest, ShotFindsLevelsInTheOwnFolderAndLogsTheEnding) {

@@ -76,19 +76,88 @@ TEST(InputScriptTest, FramesTimesAndHeldPointer) {
     EXPECT_TRUE(release.pointerReleased && !release.pointerHeld);
 }
 
-TEST(InputScriptTest, BadLinesNameTheLine) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"1 tap\nsoon tap", "line 2: expected a frame number"},
-        {"1 jump", "line 1: expected tap"},
-        {"1 tap 5", "line 1: a position needs both x and y"},
-        {"0 tap", "line 1: expected a frame number"},
-        {"1 tap 1 2 3", "line 1: unexpected '3'"},
+// A time of 0 s is reached by the end of the first frame, like every time up to that end.
+TEST(InputScriptTest, ATimeLandsOnTheFirstFrameWhoseEndReachesIt) {
+    const double step = 1.0 / 120.0;
+    const std::pair<const char*, std::uint64_t> cases[] = {
+        {"0s tap", 1}, {"0.008s tap", 1}, {"0.00834s tap", 2}, {"1s tap", 120}, {"1.001s tap", 121},
+    };
+    for (const auto& [line, expectedFrame] : cases) {
+        corvalis_app::InputScript script;
+        std::string error;
+        ASSERT_TRUE(script.parse(line, error)) << error;
+        std::vector<std::uint64_t> tapped;
+        for (std::uint64_t frame = 1; frame <= 130; ++frame) {
+            if (script.frameInput(frame, frame * step, step).pointerPressed) {
+                tapped.push_back(frame);
+            }
+        }
+        EXPECT_EQ(tapped, std::vector<std::uint64_t>{expectedFrame}) << line;
+    }
+}
+
+TEST(InputScriptTest, CommentsAndBlankLinesAreSkipped) {
+    corvalis_app::InputScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse("# taps\n\n  \t\n240 press   # down...\r\n300 release#...up\n310 tap 640 360 # there\n",
+                             error))
+        << error;
+    EXPECT_TRUE(script.frameInput(240, 2, 1.0 / 120).pointerPressed);
+    EXPECT_TRUE(script.frameInput(300, 2.5, 1.0 / 120).pointerReleased);
+    const auto tap = script.frameInput(310, 2.6, 1.0 / 120);
+    EXPECT_TRUE(tap.pointerHasPosition && tap.pointerX == 640 && tap.pointerY == 360);
+}
+
+TEST(InputScriptTest, BadLinesNameTheLineAndItsText) {
+    const std::string longWord(200, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"1 tap\nsoon tap", "line 2 ('soon tap'): expected a frame number from 1 to 864000000 or a time like 1.5s, "
+                            "got 'soon'"},
+        {"0 tap", "line 1 ('0 tap'): expected a frame number from 1 to 864000000"},
+        {"-1 tap", "line 1 ('-1 tap'): expected a frame number"},
+        {"1.5 tap", "line 1 ('1.5 tap'): expected a frame number"},
+        {"864000001 tap", "line 1 ('864000001 tap'): expected a frame number"},
+        {"99999999999999999999999 tap", "expected a frame number"},
+        {"1e300s tap", "line 1 ('1e300s tap'): expected a time in seconds from 0 to 86400 (24 hours), like 1.5s, "
+                       "got '1e300s'"},
+        {"86400.5s tap", "expected a time in seconds from 0 to 86400"},
+        {"-1s tap", "expected a time in seconds"},
+        {"nans tap", "expected a time in seconds"},
+        {"infs tap", "expected a time in seconds"},
+        {"0x10s tap", "expected a time in seconds"},
+        {"s tap", "expected a time in seconds"},
+        {"1 jump", "line 1 ('1 jump'): expected tap, press, release, space, escape, lalt or ralt, got 'jump'"},
+        {"\n\n3", "line 3 ('3'): expected tap, press, release, space, escape, lalt or ralt after the time"},
+        {"1 tap abc def", "line 1 ('1 tap abc def'): expected a position 'X Y' in canvas units, got 'abc'"},
+        {"1 tap nan 5", "line 1 ('1 tap nan 5'): expected a position 'X Y' in canvas units, got 'nan'"},
+        {"1 tap 5 inf", "got 'inf'"},
+        {"1 tap 5 1e39", "got '1e39'"},
+        {"1 tap 5", "line 1 ('1 tap 5'): a position needs both x and y"},
+        {"1 tap 1 2 3", "line 1 ('1 tap 1 2 3'): unexpected '3'"},
+        {"1 tap " + longWord, "line 1 ('1 tap " + std::string(74, 'x') + "...'): expected a position 'X Y' in canvas "
+                              "units, got '" + std::string(80, 'x') + "...'"},
     };
     for (const auto& [text, expected] : cases) {
         corvalis_app::InputScript script;
         std::string error;
         EXPECT_FALSE(script.parse(text, error)) << text;
         EXPECT_NE(error.find(expected), std::string::npos) << error;
+    }
+}
+
+TEST(InputScriptTest, AFileIsNamedInItsProblemsAndAFolderIsNoScript) {
+    corvalis_test::TempFolder folder("corvalis-runner");
+    std::ofstream(folder / "bad.txt") << "1 tap\n2 tap abc def\n";
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {folder / "bad.txt", "input script '" + (folder / "bad.txt").string() + "', line 2 ('2 tap abc def'): "},
+        {folder.path(), "the input script '" + folder.path().string() + "' is a folder, not a file"},
+        {folder / "none.txt", "cannot open the input script '" + (folder / "none.txt").string() + "'"},
+    };
+    for (const auto& [path, expected] : cases) {
+        corvalis_app::InputScript script;
+        std::string error;
+        EXPECT_FALSE(script.parseFile(path.string(), error)) << path;
+        EXPECT_EQ(error.find(expected), 0u) << error;
     }
 }
 
@@ -148,8 +217,25 @@ TEST(RunnerTest, ArgumentsAreChecked) {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{}, "no scene given"},
         {{"A", "B"}, "more than one scene"},
-        {{"A", "--frames", "x"}, "--frames needs a whole number"},
-        {{"A", "--fps", "0"}, "--fps needs a positive number"},
+        {{"A", "--frames", "x"}, "--frames needs a whole number from 0 to 10368000 (24 hours at 120 fps), got 'x'"},
+        {{"A", "--frames", "1e300"}, "--frames needs a whole number from 0 to 10368000 (24 hours at 120 fps), got "
+                                     "'1e300'"},
+        {{"A", "--frames", "10368001"}, "got '10368001'"},
+        {{"A", "--frames", "20736001", "--fps", "240"}, "from 0 to 20736000 (24 hours at 240 fps), got '20736001'"},
+        {{"A", "--frames", "-1"}, "got '-1'"},
+        {{"A", "--frames", "2.5"}, "got '2.5'"},
+        {{"A", "--frames", "nan"}, "got 'nan'"},
+        {{"A", "--frames", ""}, "got ''"},
+        {{"A", "--frames"}, "--frames needs a value"},
+        {{"A", "--seconds", "1e300"}, "--seconds needs a number of seconds from 0 to 86400 (24 hours), got '1e300'"},
+        {{"A", "--seconds", "86401"}, "got '86401'"},
+        {{"A", "--seconds", "-1"}, "got '-1'"},
+        {{"A", "--seconds", "inf"}, "got 'inf'"},
+        {{"A", "--seconds", "1e999"}, "got '1e999'"},
+        {{"A", "--seconds", "ten"}, "got 'ten'"},
+        {{"A", "--fps", "0"}, "--fps needs a positive number up to 10000, got '0'"},
+        {{"A", "--fps", "10001"}, "got '10001'"},
+        {{"A", "--fps", "nan"}, "got 'nan'"},
         {{"A", "--bogus"}, "unknown option --bogus"},
         {{"A", "--log"}, "--log needs a value"},
         {{"A", "--summary-of", "mainLine"}, "no component type 'mainLine' (did you mean 'MainLine'?); the types: "},
@@ -163,6 +249,27 @@ TEST(RunnerTest, ArgumentsAreChecked) {
         std::string error;
         EXPECT_FALSE(corvalis_app::parseRunArguments(args, options, error));
         EXPECT_NE(error.find(expected), std::string::npos) << error;
+    }
+    // A day of play is the most a run may ask for, at any rate.
+    struct Accepted {
+        std::vector<std::string> args;
+        std::uint64_t frames;
+        double seconds;
+    };
+    const Accepted accepted[] = {
+        {{"A", "--frames", "0"}, 0, -1},
+        {{"A", "--frames", "10368000"}, 10368000, -1},
+        {{"A", "--fps", "10000", "--frames", "864000000"}, 864000000, -1},
+        {{"A", "--frames", "1e3"}, 1000, -1},
+        {{"A", "--seconds", "86400"}, 0, 86400},
+        {{"A", "--seconds", "0.5"}, 0, 0.5},
+    };
+    for (const auto& [args, frames, seconds] : accepted) {
+        corvalis_app::RunOptions options;
+        std::string error;
+        ASSERT_TRUE(corvalis_app::parseRunArguments(args, options, error)) << error;
+        EXPECT_EQ(options.frames.value_or(0), frames) << args[2];
+        EXPECT_EQ(options.seconds.value_or(-1), seconds) << args[2];
     }
 }
 
