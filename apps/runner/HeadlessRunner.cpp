@@ -354,13 +354,21 @@ int runHeadless(const RunOptions& options) {
         } else {
             const std::uint64_t frames = playFrames(world, options, script);
             platform::Log::write(describeRunEnding(world));
-            platform::Preferences::store().flush();
+            platform::PreferenceStore& prefs = platform::Preferences::store();
+            const bool prefsSaved = prefs.flush();
             std::vector<std::string> types = options.summaryOf;
             if (types.empty() && platform::ComponentRegistry::instance().find("MainLine")) {
                 types.push_back("MainLine");
             }
-            const Json summary =
+            Json summary =
                 options.summaryLine ? buildLineSummary(world, frames) : buildSummary(world, types, frames);
+            // A record that never reached the disk is a failed run, whatever the line did.
+            if (!prefsSaved) {
+                summary["preferencesNotSaved"] = prefs.lastSaveError();
+                std::fprintf(stderr, "corvalis run: the records could not be saved: %s\n",
+                             prefs.lastSaveError().c_str());
+                exitCode = 1;
+            }
             if (!options.summaryFile.empty()) {
                 std::ofstream out(options.summaryFile);
                 out << summary.dump(2) << "\n";

@@ -196,6 +196,25 @@ TEST(RunnerTest, TwoRunsWithTheSameInputAreIdentical) {
     EXPECT_EQ(summary["preferences"]["RunnerTaps"]["type"], "int");
 }
 
+TEST(RunnerTest, ARecordThatCouldNotBeSavedFailsTheRun) {
+    corvalis_test::TempFolder folder("corvalis-runner");
+    std::ofstream(folder / "input.txt") << "10 tap\n";
+    std::ofstream(folder / "not-a-folder") << "x";
+    corvalis_app::RunOptions options;
+    options.scene = std::string(RUNNER_FIXTURES) + "/Counter.json";
+    options.frames = 20;
+    options.inputFile = (folder / "input.txt").string();
+    options.prefsDir = (folder / "not-a-folder").string();
+    options.summaryFile = (folder / "summary.json").string();
+    options.summaryOf = {"RunnerTestCounter"};
+    platform::Log::setStderrEnabled(false);
+    EXPECT_EQ(corvalis_app::runHeadless(options), 1);
+    platform::Log::setStderrEnabled(true);
+    auto summary = nlohmann::json::parse(readFile(folder / "summary.json"));
+    EXPECT_TRUE(summary.contains("preferencesNotSaved")) << summary.dump(2);
+    EXPECT_EQ(readFile(folder / "not-a-folder"), "x");
+}
+
 TEST(RunnerTest, ATapOnAButtonClicksIt) {
     corvalis_test::TempFolder folder("corvalis-runner");
     std::ofstream(folder / "input.txt") << "5 tap 640 360\n6 tap 20 20\n7 tap 735 405\n";
