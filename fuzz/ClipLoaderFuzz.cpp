@@ -41,6 +41,12 @@ void sealOggPages(std::uint8_t* data, std::size_t size) {
 
 } // namespace
 
+// libvorbisfile 1.3.7 leaks its list of stream serial numbers (8 bytes a stream) when a chained
+// stream's later link has broken headers: its error return skips the free. Our own use of it
+// is leak-checked, unsuppressed, by the clip loader's tests.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     platform::Log::setStderrEnabled(false); // a line per bad input would drown the fuzzer's own
     return 0;

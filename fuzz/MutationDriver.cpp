@@ -9,9 +9,9 @@
 // then mutants of them (bit flips, bytes, telling values, inserts, cuts, truncations, copies and
 // splices of two seeds, through the target's LLVMFuzzerCustomMutator when it has one) until
 // -runs or -max_total_time is reached. The same seed makes the same mutants in the same order.
-// An input that crashes is saved as crash-RUN in the working folder, one that runs longer than
-// -timeout seconds as timeout-RUN, one that takes more than -rss_limit_mb as oom-RUN; the process
-// then fails.
+// An input that crashes is saved as crash-RUN in the working folder, one that leaks (when the
+// leak sanitizer is on) as leak-RUN, one that runs longer than -timeout seconds as timeout-RUN,
+// one that takes more than -rss_limit_mb as oom-RUN; the process then fails.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,6 +34,11 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
+#include <sanitizer/lsan_interface.h>
+
+// GCC ships no allocator_interface.h; the runtime has the call.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                         void (*onFree)(const volatile void*));
 #endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
@@ -269,14 +274,19 @@ void installCrashHandlers() {
 #endif
 }
 
+// Without allocating, so the watch does not disturb the leak count of a run.
 std::size_t residentMb() {
+    char text[128] = {};
+    const int fd = ::open("/proc/self/statm", O_RDONLY);
+    if (fd < 0) {
+        return 0;
+    }
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
     long pages = 0;
     long resident = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
-            resident = 0;
-        }
-        std::fclose(statm);
+    if (n <= 0 || std::sscanf(text, "%ld %ld", &pages, &resident) != 2) {
+        return 0;
     }
     return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) / (1024 * 1024);
 }
@@ -297,13 +307,35 @@ void watch(const Options& options) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// As libFuzzer does: a run that allocated more blocks than it freed is searched for leaks.
+std::atomic<std::int64_t> gBlocksHeld{0};
+
+void installLeakCount() {
+    __sanitizer_install_malloc_and_free_hooks([](const volatile void*, std::size_t) { ++gBlocksHeld; },
+                                              [](const volatile void*) { --gBlocksHeld; });
+}
+
+bool leaked(std::int64_t blocksBefore) { return gBlocksHeld.load() > blocksBefore && __lsan_do_recoverable_leak_check(); }
+#else
+void installLeakCount() {}
+std::int64_t gBlocksHeld = 0;
+bool leaked(std::int64_t) { return false; }
+#endif
+
 void runOne(const Bytes& input, std::int64_t run) {
     gInput = input.data();
     gInputSize = input.size();
     gRun = run;
+    const std::int64_t blocksBefore = gBlocksHeld;
     gRunStartedNs = nowNs();
     LLVMFuzzerTestOneInput(input.data(), input.size());
     gRunStartedNs = 0;
+    if (leaked(blocksBefore)) {
+        saveRunningInput("leak");
+        std::_Exit(1);
+    }
+    gRun = -1; // INPUT goes once this returns
 }
 
 // One mutant of a seed, or of two spliced, no longer than MAXLEN.
@@ -375,6 +407,7 @@ int main(int argc, char** argv) {
         std::strcpy(gWorkingFolder, ".");
     }
     installCrashHandlers();
+    installLeakCount();
     std::thread(watch, options).detach();
     const auto started = Clock::now();
     std::int64_t run = 0;

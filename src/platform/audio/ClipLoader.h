@@ -14,7 +14,8 @@ namespace platform {
 
 // What the loader accepts, whatever the format: a header may claim any rate and length, and
 // the loader must neither allocate nor work without bound for it. A clip outside these is
-// refused before it is decoded wherever its header tells, and always once it is.
+// refused before decoding when its header gives its rate and length, and in any case once
+// decoded.
 inline constexpr std::int64_t kMinClipRate = 8000;
 inline constexpr std::int64_t kMaxClipRate = 384000;
 inline constexpr int kMaxClipMinutes = 25;
