@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -18,11 +19,41 @@ namespace {
 struct Pcm {
     std::vector<std::int16_t> samples; // interleaved
     int channels = 0;
-    int rate = 0;
+    std::int64_t rate = 0; // as the header says it, unchecked until refusal() passed it
+
+    std::int64_t frames() const { return channels > 0 ? static_cast<std::int64_t>(samples.size()) / channels : 0; }
 };
 
 void reportFailure(const std::string& name, const std::string& why) {
     Log::write("audio: cannot decode '" + name + "': " + why + "; it plays as silence");
+}
+
+void reportRefusal(const std::string& name, const std::string& why) {
+    Log::write("audio: refusing '" + name + "': " + why + "; it plays as silence");
+}
+
+// The most frames at RATE (within the accepted rates) that stay within kMaxClipFrames once resampled.
+std::int64_t maxSourceFrames(std::int64_t rate) { return kMaxClipFrames * rate / kOutputRate; }
+
+std::string tooLong() { return "it lasts over the " + std::to_string(kMaxClipMinutes) + " minutes a clip may last"; }
+
+// Why a clip of this shape is not loaded; nullopt when it is. Decoders ask before decoding
+// with what their header claims, and decodeClip asks again of every decoder's output.
+std::optional<std::string> refusal(int channels, std::int64_t rate, std::int64_t frames) {
+    if (channels < 1 || channels > 2) {
+        return std::to_string(channels) + " channels (1 or 2 are supported)";
+    }
+    if (rate < kMinClipRate || rate > kMaxClipRate) {
+        return "its sample rate of " + std::to_string(rate) + " Hz is outside " + std::to_string(kMinClipRate) + " to " +
+               std::to_string(kMaxClipRate) + " Hz";
+    }
+    if (frames > maxSourceFrames(rate)) {
+        char minutes[32];
+        std::snprintf(minutes, sizeof minutes, "%.1f", static_cast<double>(frames) / static_cast<double>(rate) / 60);
+        return tooLong() + " (" + minutes + " minutes: " + std::to_string(frames) + " frames at " + std::to_string(rate) +
+               " Hz)";
+    }
+    return std::nullopt;
 }
 
 bool startsWith(std::span<const std::byte> bytes, const char* magic) {
@@ -65,41 +96,65 @@ int seekMemory(void* source, ogg_int64_t offset, int whence) {
 
 long tellMemory(void* source) { return static_cast<long>(static_cast<MemoryStream*>(source)->offset); }
 
-std::optional<Pcm> decodeVorbis(std::span<const std::byte> bytes, const std::string& name) {
-    MemoryStream stream{bytes};
-    OggVorbis_File file;
-    const ov_callbacks seekable{readMemory, seekMemory, nullptr, tellMemory};
-    const int opened = ov_open_callbacks(&stream, &file, nullptr, 0, seekable);
-    if (opened != 0 || ov_pcm_total(&file, -1) <= 0) {
-        // A cut-off file has no intact last page, so seeking finds no length: read it front to back.
-        if (opened == 0) {
-            ov_clear(&file);
+// Owns an open vorbisfile handle.
+class VorbisStream {
+public:
+    explicit VorbisStream(std::span<const std::byte> bytes) : memory_{bytes} {}
+    ~VorbisStream() { close(); }
+    VorbisStream(const VorbisStream&) = delete;
+    VorbisStream& operator=(const VorbisStream&) = delete;
+
+    bool open(bool seekable) {
+        close();
+        memory_.offset = 0;
+        const ov_callbacks callbacks = seekable ? ov_callbacks{readMemory, seekMemory, nullptr, tellMemory}
+                                                : ov_callbacks{readMemory, nullptr, nullptr, nullptr};
+        open_ = ov_open_callbacks(&memory_, &file_, nullptr, 0, callbacks) == 0;
+        return open_;
+    }
+    OggVorbis_File* file() { return &file_; }
+
+private:
+    void close() {
+        if (open_) {
+            ov_clear(&file_);
+            open_ = false;
         }
-        stream.offset = 0;
-        const ov_callbacks streamed{readMemory, nullptr, nullptr, nullptr};
-        if (ov_open_callbacks(&stream, &file, nullptr, 0, streamed) != 0) {
+    }
+
+    MemoryStream memory_;
+    OggVorbis_File file_{};
+    bool open_ = false;
+};
+
+std::optional<Pcm> decodeVorbis(std::span<const std::byte> bytes, const std::string& name) {
+    VorbisStream stream(bytes);
+    if (!stream.open(true) || ov_pcm_total(stream.file(), -1) <= 0) {
+        // A cut-off file has no intact last page, so seeking finds no length: read it front to back.
+        if (!stream.open(false)) {
             reportFailure(name, "not a readable Ogg Vorbis stream");
             return std::nullopt;
         }
         Log::write("audio: '" + name + "' is cut off or damaged; playing what can be read");
     }
-    const vorbis_info* info = ov_info(&file, -1);
+    OggVorbis_File* file = stream.file();
+    const vorbis_info* info = ov_info(file, -1);
     Pcm pcm;
     pcm.channels = info->channels;
-    pcm.rate = static_cast<int>(info->rate);
-    if (pcm.channels < 1 || pcm.channels > 2) {
-        ov_clear(&file);
-        reportFailure(name, std::to_string(pcm.channels) + " channels (1 or 2 are supported)");
+    pcm.rate = info->rate;
+    // A streamed file tells no length (a negative total): the loop below keeps to the bound.
+    const ogg_int64_t total = std::max<ogg_int64_t>(ov_pcm_total(file, -1), 0);
+    if (const auto why = refusal(pcm.channels, pcm.rate, total)) {
+        reportRefusal(name, *why);
         return std::nullopt;
     }
-    if (const ogg_int64_t total = ov_pcm_total(&file, -1); total > 0) {
-        pcm.samples.reserve(static_cast<std::size_t>(total) * static_cast<std::size_t>(pcm.channels));
-    }
+    pcm.samples.reserve(static_cast<std::size_t>(total) * static_cast<std::size_t>(pcm.channels));
+    const std::int64_t maxFrames = maxSourceFrames(pcm.rate);
     char buffer[16384];
     int section = 0;
     bool holeReported = false;
     for (;;) {
-        const long n = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &section);
+        const long n = ov_read(file, buffer, sizeof buffer, 0, 2, 1, &section);
         if (n == 0) {
             break;
         }
@@ -111,18 +166,22 @@ std::optional<Pcm> decodeVorbis(std::span<const std::byte> bytes, const std::str
             continue;
         }
         if (n < 0) {
-            Log::write("audio: '" + name + "' is damaged after " + std::to_string(pcm.samples.size() / pcm.channels) +
+            Log::write("audio: '" + name + "' is damaged after " + std::to_string(pcm.frames()) +
                        " frames; the rest is dropped");
             break;
         }
-        if (ov_info(&file, section)->channels != pcm.channels) {
-            Log::write("audio: '" + name + "' changes its channel count part-way; the rest is dropped");
+        const vorbis_info* part = ov_info(file, section);
+        if (part->channels != pcm.channels || part->rate != pcm.rate) {
+            Log::write("audio: '" + name + "' changes its channel count or rate part-way; the rest is dropped");
             break;
         }
         const auto* samples = reinterpret_cast<const std::int16_t*>(buffer);
         pcm.samples.insert(pcm.samples.end(), samples, samples + n / 2);
+        if (pcm.frames() > maxFrames) {
+            reportRefusal(name, tooLong());
+            return std::nullopt;
+        }
     }
-    ov_clear(&file);
     return pcm;
 }
 
@@ -164,7 +223,7 @@ std::optional<Pcm> decodeWav(std::span<const std::byte> bytes, const std::string
     }
     int format = 0;
     int channels = 0;
-    int rate = 0;
+    std::int64_t rate = 0;
     int bits = 0;
     std::span<const std::byte> data;
     bool haveFormat = false;
@@ -177,7 +236,7 @@ std::optional<Pcm> decodeWav(std::span<const std::byte> bytes, const std::string
         if (startsWith(id, "fmt ") && available >= 16) {
             format = static_cast<int>(readLe(bytes, body, 2));
             channels = static_cast<int>(readLe(bytes, body + 2, 2));
-            rate = static_cast<int>(readLe(bytes, body + 4, 4));
+            rate = readLe(bytes, body + 4, 4);
             bits = static_cast<int>(readLe(bytes, body + 14, 2));
             if (format == 0xFFFE && available >= 26) { // extensible: the real format is in the GUID
                 format = static_cast<int>(readLe(bytes, body + 24, 2));
@@ -195,13 +254,17 @@ std::optional<Pcm> decodeWav(std::span<const std::byte> bytes, const std::string
         reportFailure(name, "WAVE file without format or data");
         return std::nullopt;
     }
-    if (!(isFloat || isPcm) || channels < 1 || channels > 2 || rate <= 0) {
-        reportFailure(name, "unsupported WAVE format " + std::to_string(format) + " with " + std::to_string(bits) +
-                                " bits, " + std::to_string(channels) + " channels at " + std::to_string(rate) + " Hz");
+    if (!(isFloat || isPcm)) {
+        reportFailure(name, "unsupported WAVE format " + std::to_string(format) + " with " + std::to_string(bits) + " bits");
         return std::nullopt;
     }
     const std::size_t step = static_cast<std::size_t>(bits / 8);
-    const std::size_t count = data.size() / step / static_cast<std::size_t>(channels) * static_cast<std::size_t>(channels);
+    const auto frames = channels > 0 ? static_cast<std::int64_t>(data.size() / step / static_cast<std::size_t>(channels)) : 0;
+    if (const auto why = refusal(channels, rate, frames)) {
+        reportRefusal(name, *why);
+        return std::nullopt;
+    }
+    const std::size_t count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
     Pcm pcm{std::vector<std::int16_t>(count), channels, rate};
     for (std::size_t i = 0; i < count; ++i) {
         const float value = std::clamp(wavSample(data, i * step, bits, isFloat), -1.0f, 1.0f);
@@ -224,7 +287,15 @@ std::shared_ptr<const AudioClip> decodeClip(std::span<const std::byte> bytes, co
     if (!pcm) {
         return AudioClip::silent(name);
     }
-    return AudioClip::fromPcm(name, std::move(pcm->samples), pcm->channels, pcm->rate);
+    if (const auto why = refusal(pcm->channels, pcm->rate, pcm->frames())) {
+        reportRefusal(name, *why);
+        return AudioClip::silent(name);
+    }
+    if (pcm->frames() == 0) {
+        Log::write("audio: '" + name + "' holds no sound; it plays as silence");
+        return AudioClip::silent(name);
+    }
+    return AudioClip::fromPcm(name, std::move(pcm->samples), pcm->channels, static_cast<int>(pcm->rate));
 }
 
 std::shared_ptr<const AudioClip> loadClip(const std::filesystem::path& path) {

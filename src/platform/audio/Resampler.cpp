@@ -13,10 +13,11 @@ namespace {
 std::vector<std::int16_t> resample(const void* samples, std::size_t count, soxr_datatype_t type, int channels,
                                    int fromRate, int toRate) {
     const std::size_t inFrames = count / static_cast<std::size_t>(channels);
-    if (inFrames == 0) {
+    // A few frames at a high rate can round to none: soxr would then write to no buffer.
+    const auto outFrames = static_cast<std::size_t>(std::llround(static_cast<double>(inFrames) * toRate / fromRate));
+    if (outFrames == 0) {
         return {};
     }
-    const auto outFrames = static_cast<std::size_t>(std::llround(static_cast<double>(inFrames) * toRate / fromRate));
     std::vector<std::int16_t> out(outFrames * static_cast<std::size_t>(channels));
     // No dither: the same clip always loads to the same samples.
     soxr_io_spec_t io = soxr_io_spec(type, SOXR_INT16_I);

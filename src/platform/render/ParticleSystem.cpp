@@ -18,6 +18,9 @@ Vec3 transformDirection(const Mat4& m, const Vec3& d) {
             m.m[2] * d.x + m.m[6] * d.y + m.m[10] * d.z};
 }
 
+// Not a number emits nothing, like a negative rate; anything above the maximum is the maximum.
+double clampedRate(float rate) { return rate > 0.0f ? std::min(rate, kMaxEmissionRate) : 0.0; }
+
 Vec3 normalized(const Vec3& v) {
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     return length > 0.0f ? Vec3{v.x / length, v.y / length, v.z / length} : Vec3{0.0f, 0.0f, 1.0f};
@@ -32,7 +35,7 @@ void ParticleSystem::play() {
     if (!playing_) {
         playing_ = true;
         cycleTime_ = 0.0f;
-        pendingEmission_ = 0.0f;
+        emissionFraction_ = 0.0;
     }
 }
 
@@ -46,10 +49,7 @@ float ParticleSystem::random01() {
     return static_cast<float>(rng_ >> 8) / static_cast<float>(1u << 24);
 }
 
-void ParticleSystem::spawn(const Mat4& emitterWorld, std::uint32_t limit) {
-    if (particles_.size() >= limit) {
-        return;
-    }
+void ParticleSystem::spawn(const Mat4& emitterWorld) {
     constexpr float kDegrees = 3.14159265358979f / 180.0f;
     // Uniform over the spherical cap of the cone.
     const float cosMax = std::cos(std::clamp(settings_.coneAngle, 0.0f, 180.0f) * kDegrees);
@@ -68,28 +68,30 @@ void ParticleSystem::spawn(const Mat4& emitterWorld, std::uint32_t limit) {
     particles_.push_back(particle);
 }
 
-void ParticleSystem::emit(std::uint32_t count, const Mat4& emitterWorld) {
-    const std::uint32_t limit = settings_.maxParticles;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        spawn(emitterWorld, limit);
+void ParticleSystem::spawnUpTo(std::uint64_t count, const Mat4& emitterWorld, std::uint32_t limit) {
+    const std::size_t room = particles_.size() < limit ? limit - particles_.size() : 0;
+    for (std::uint64_t i = std::min<std::uint64_t>(count, room); i > 0; --i) {
+        spawn(emitterWorld);
     }
 }
 
-// Bursts whose time lies in [from, to), plus the continuous rate over that span.
+void ParticleSystem::emit(std::uint32_t count, const Mat4& emitterWorld) {
+    spawnUpTo(count, emitterWorld, settings_.maxParticles);
+}
+
+// Bursts whose time lies in [from, to), plus the continuous rate over that span. What the
+// limit has no room for is dropped, not owed.
 void ParticleSystem::emitDue(float from, float to, const Mat4& emitterWorld, std::uint32_t limit) {
     for (const ParticleBurst& burst : settings_.bursts) {
         const float time = std::max(burst.time, 0.0f);
         if (time >= from && time < to) {
-            for (std::uint32_t i = 0; i < burst.count; ++i) {
-                spawn(emitterWorld, limit);
-            }
+            spawnUpTo(burst.count, emitterWorld, limit);
         }
     }
-    pendingEmission_ += std::max(0.0f, settings_.emissionRate) * (to - from);
-    while (pendingEmission_ >= 1.0f) {
-        pendingEmission_ -= 1.0f;
-        spawn(emitterWorld, limit);
-    }
+    const double due = emissionFraction_ + clampedRate(settings_.emissionRate) * static_cast<double>(to - from);
+    const double whole = std::floor(due);
+    emissionFraction_ = due - whole;
+    spawnUpTo(static_cast<std::uint64_t>(std::min(whole, static_cast<double>(limit))), emitterWorld, limit);
 }
 
 void ParticleSystem::update(float dt, const Mat4& emitterWorld, std::uint32_t budget) {

@@ -8,6 +8,10 @@
 
 namespace platform::gfx {
 
+// The most particles a second an emitter makes, whatever its settings ask: far beyond what
+// the largest particle budget (4000 live) can take in at any frame rate we draw at.
+inline constexpr float kMaxEmissionRate = 1'000'000.0f;
+
 struct ParticleBurst {
     float time = 0.0f;  // seconds into each emission cycle
     std::uint32_t count = 10;
@@ -23,7 +27,7 @@ struct ParticleEmitterSettings {
     float startSpeed = 5.0f;
     float startSize = 1.0f;
     Color startColor;
-    float emissionRate = 10.0f;  // particles per second, continuous
+    float emissionRate = 10.0f;  // particles per second, continuous, up to kMaxEmissionRate
     std::vector<ParticleBurst> bursts;
     std::uint32_t maxParticles = 1000;
     float gravity = 0.0f;  // multiples of 9.81 downwards
@@ -70,7 +74,9 @@ public:
     ParticleEmitterSettings& settings() { return settings_; }
 
 private:
-    void spawn(const Mat4& emitterWorld, std::uint32_t limit);
+    void spawn(const Mat4& emitterWorld);
+    // Makes COUNT particles, or as many as keep the live ones within LIMIT.
+    void spawnUpTo(std::uint64_t count, const Mat4& emitterWorld, std::uint32_t limit);
     void emitDue(float from, float to, const Mat4& emitterWorld, std::uint32_t limit);
     float random01();
 
@@ -78,7 +84,8 @@ private:
     std::vector<Particle> particles_;
     bool playing_ = false;
     float cycleTime_ = 0.0f;
-    float pendingEmission_ = 0.0f;
+    // The part of a particle the continuous rate has owed since the last whole one, in [0, 1).
+    double emissionFraction_ = 0.0;
     std::uint32_t rng_;
 };
 

@@ -12,6 +12,8 @@
 #include "platform/audio/ClipLoader.h"
 #include "platform/audio/Mixer.h"
 
+#include <ogg/ogg.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,8 +33,29 @@ void putLe(std::vector<unsigned char>& out, std::uint32_t value, int bytes) {
     }
 }
 
+// A WAV file around DATA, its header saying what the caller likes (RATE unchecked).
+std::vector<unsigned char> wavFile(const std::vector<unsigned char>& data, int channels, std::uint32_t rate, int bits,
+                                   bool isFloat) {
+    const auto frameBytes = static_cast<std::uint32_t>(channels * bits / 8);
+    std::vector<unsigned char> out{'R', 'I', 'F', 'F'};
+    putLe(out, static_cast<std::uint32_t>(36 + data.size()), 4);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    putLe(out, 16, 4);
+    putLe(out, isFloat ? 3 : 1, 2);
+    putLe(out, static_cast<std::uint32_t>(channels), 2);
+    putLe(out, rate, 4);
+    putLe(out, rate * frameBytes, 4);
+    putLe(out, frameBytes, 2);
+    putLe(out, static_cast<std::uint32_t>(bits), 2);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    putLe(out, static_cast<std::uint32_t>(data.size()), 4);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
 // A WAV file of SAMPLES (interleaved, -1..1) in the given encoding.
-std::vector<unsigned char> wav(const std::vector<float>& samples, int channels, int rate, int bits, bool isFloat) {
+std::vector<unsigned char> wav(const std::vector<float>& samples, int channels, std::uint32_t rate, int bits,
+                               bool isFloat) {
     std::vector<unsigned char> data;
     for (float s : samples) {
         if (isFloat) {
@@ -47,26 +70,70 @@ std::vector<unsigned char> wav(const std::vector<float>& samples, int channels, 
             putLe(data, static_cast<std::uint32_t>(value), bits / 8);
         }
     }
-    std::vector<unsigned char> out{'R', 'I', 'F', 'F'};
-    putLe(out, static_cast<std::uint32_t>(36 + data.size()), 4);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    putLe(out, 16, 4);
-    putLe(out, isFloat ? 3 : 1, 2);
-    putLe(out, static_cast<std::uint32_t>(channels), 2);
-    putLe(out, static_cast<std::uint32_t>(rate), 4);
-    putLe(out, static_cast<std::uint32_t>(rate * channels * bits / 8), 4);
-    putLe(out, static_cast<std::uint32_t>(channels * bits / 8), 2);
-    putLe(out, static_cast<std::uint32_t>(bits), 2);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    putLe(out, static_cast<std::uint32_t>(data.size()), 4);
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
+    return wavFile(data, channels, rate, bits, isFloat);
 }
 
 std::vector<unsigned char> ogg(const std::vector<float>& interleaved, int channels, int rate) {
     std::vector<unsigned char> bytes;
     std::string error;
     EXPECT_TRUE(corvalis_app::encodeOggVorbis(interleaved, channels, rate, 0.4f, bytes, error)) << error;
+    return bytes;
+}
+
+// COUNT samples of noise: it encodes to many short pages rather than a few long ones.
+std::vector<float> noise(std::size_t count) {
+    std::vector<float> samples;
+    std::uint32_t state = 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        state = state * 1664525u + 1013904223u;
+        samples.push_back(static_cast<float>(state >> 8) / 16777216.0f - 0.5f);
+    }
+    return samples;
+}
+
+// Where each Ogg page of BYTES starts.
+std::vector<std::size_t> oggPages(const std::vector<unsigned char>& bytes) {
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at + 27 <= bytes.size();) {
+        starts.push_back(at);
+        const std::size_t segments = bytes[at + 26];
+        std::size_t body = 0;
+        for (std::size_t i = 0; i < segments; ++i) {
+            body += bytes[at + 27 + i];
+        }
+        at += 27 + segments + body;
+    }
+    return starts;
+}
+
+// Writes VALUE (BYTES wide, little-endian) at OFFSET into the page at PAGE, and seals the page
+// with a fresh checksum so the reader takes it as intact.
+void patchOggPage(std::vector<unsigned char>& bytes, std::size_t page, std::size_t offset, std::uint64_t value,
+                  int width) {
+    for (int i = 0; i < width; ++i) {
+        bytes[page + offset + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+    }
+    ogg_page view{};
+    view.header = bytes.data() + page;
+    view.header_len = 27 + bytes[page + 26];
+    view.body = view.header + view.header_len;
+    for (long i = 0; i < bytes[page + 26]; ++i) {
+        view.body_len += bytes[page + 27 + static_cast<std::size_t>(i)];
+    }
+    ogg_page_checksum_set(&view);
+}
+
+// The sample rate in the identification header, the first page's one packet.
+std::vector<unsigned char> oggClaimingRate(std::vector<unsigned char> bytes, std::uint32_t rate) {
+    constexpr std::size_t kRateInPage = 27 + 1 + 12; // page header, one lacing value, then 0x01 "vorbis" version channels
+    EXPECT_EQ(bytes[26], 1) << "the identification header fills the first page alone";
+    patchOggPage(bytes, 0, kRateInPage, rate, 4);
+    return bytes;
+}
+
+// The last page's granule position: where the stream says its sound ends.
+std::vector<unsigned char> oggClaimingFrames(std::vector<unsigned char> bytes, std::uint64_t frames) {
+    patchOggPage(bytes, oggPages(bytes).back(), 6, frames, 8);
     return bytes;
 }
 
@@ -149,6 +216,59 @@ TEST(ClipLoader, OggVorbisKeepsItsExactLength) {
     EXPECT_LT(correlation, 0) << "the channels stay apart";
 }
 
+TEST(ClipLoader, HostileRatesAndLengthsAreRefusedWithTheCause) {
+    const auto smallOgg = ogg(noise(48000 / 2 * 2), 2, 48000);
+    // The reader takes the length from the last page, counted from the first page of sound.
+    ASSERT_GE(oggPages(smallOgg).size(), 4u) << "the sound spans more than one page";
+    const std::vector<float> four{0.5f, -0.5f, 0.25f, 0.0f};
+    const std::string outsideRates = " Hz is outside 8000 to 384000 Hz";
+    const std::string tooLong = "it lasts over the 25 minutes a clip may last";
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        std::int64_t frames;    // after loading, at the output rate
+        std::string refusal;    // empty: loaded, and nothing refused
+    };
+    const Case cases[] = {
+        {"one-frame-at-192k.wav", wav({0.5f}, 1, 192000, 16, false), 0, ""},
+        {"2147483647-hz.wav", wav(four, 1, 2147483647u, 16, false), 0, "its sample rate of 2147483647" + outsideRates},
+        {"4294967295-hz.wav", wav(four, 1, 0xFFFFFFFFu, 16, false), 0, "its sample rate of 4294967295" + outsideRates},
+        {"1-hz.wav", wav(four, 1, 1, 16, false), 0, "its sample rate of 1" + outsideRates},
+        {"0-hz.wav", wav(four, 2, 0, 16, false), 0, "its sample rate of 0" + outsideRates},
+        {"7999-hz.wav", wav(four, 1, 7999, 16, false), 0, "its sample rate of 7999" + outsideRates},
+        {"8000-hz.wav", wav(std::vector<float>(80, 0.5f), 1, 8000, 16, false), 480, ""},
+        {"384000-hz.wav", wav(std::vector<float>(3840, 0.5f), 2, 384000, 16, false), 240, ""},
+        {"384001-hz.wav", wav(four, 1, 384001, 16, false), 0, "its sample rate of 384001" + outsideRates},
+        {"three-channels.wav", wav({0.1f, 0.2f, 0.3f}, 3, 48000, 16, false), 0, "3 channels (1 or 2 are supported)"},
+        // One frame past 25 minutes at 8 kHz, refused from its header before anything is decoded.
+        {"25-minutes-and-a-frame.wav", wavFile(std::vector<unsigned char>(25 * 60 * 8000 + 1, 128), 1, 8000, 8, false), 0,
+         tooLong + " (25.0 minutes: 12000001 frames at 8000 Hz)"},
+        {"1-hz.ogg", oggClaimingRate(smallOgg, 1), 0, "its sample rate of 1" + outsideRates},
+        {"4294967295-hz.ogg", oggClaimingRate(smallOgg, 0xFFFFFFFFu), 0, "its sample rate of 4294967295" + outsideRates},
+        {"a-year.ogg", oggClaimingFrames(smallOgg, std::uint64_t{48000} * 3600 * 24 * 365), 0, tooLong},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        const auto clip = platform::decodeClip(std::as_bytes(std::span(c.bytes)), c.name);
+        EXPECT_EQ(clip->frames(), c.frames) << c.name;
+        const std::string refused = std::string("audio: refusing '") + c.name + "': ";
+        if (c.refusal.empty()) {
+            EXPECT_FALSE(log.contains(refused)) << c.name;
+        } else {
+            EXPECT_TRUE(log.contains(refused + c.refusal)) << c.name << ": " << ::testing::PrintToString(log.lines());
+        }
+    }
+}
+
+TEST(ClipLoader, AClipWithNoSoundIsEmptyAndSaysSo) {
+    for (const auto& [name, bytes] : {std::pair{"no-frames.wav", wavFile({}, 2, 44100, 16, false)},
+                                      std::pair{"half-a-frame.wav", wavFile({0x10}, 1, 48000, 16, false)}}) {
+        LogCapture log;
+        EXPECT_EQ(platform::decodeClip(std::as_bytes(std::span(bytes)), name)->frames(), 0) << name;
+        EXPECT_TRUE(log.contains(std::string("audio: '") + name + "' holds no sound")) << name;
+    }
+}
+
 TEST(ClipLoader, UndecodableFilesAreReportedWithTheirPathAndPlaySilent) {
     std::vector<float> tone;
     for (float s : sine(440.0, 1.0, 48000)) {
@@ -188,14 +308,7 @@ TEST(ClipLoader, UndecodableFilesAreReportedWithTheirPathAndPlaySilent) {
 }
 
 TEST(ClipLoader, AStreamDamagedPartWayKeepsWhatDecodedBefore) {
-    // Noise, so the stream has many short pages rather than a few long ones.
-    std::vector<float> noise;
-    std::uint32_t state = 1;
-    for (int i = 0; i < 3 * 48000 * 2; ++i) {
-        state = state * 1664525u + 1013904223u;
-        noise.push_back(static_cast<float>(state >> 8) / 16777216.0f - 0.5f);
-    }
-    auto bytes = ogg(noise, 2, 48000);
+    auto bytes = ogg(noise(3 * 48000 * 2), 2, 48000);
     const std::vector<unsigned char> truncated(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
     for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 200; ++i) {
         bytes[i] ^= 0x5A;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "platform/render/ParticleSystem.h"
 
 namespace platform::gfx {
@@ -83,6 +86,40 @@ TEST(ParticleSystemTest, BudgetGravityAndDeterminism) {
     for (std::size_t i = 0; i < b.particles().size(); ++i) {
         EXPECT_EQ(b.particles()[i].position.x, c.particles()[i].position.x);
         EXPECT_EQ(b.particles()[i].velocity.z, c.particles()[i].velocity.z);
+    }
+}
+
+TEST(ParticleSystemTest, HugeRatesAndBurstsAreBoundedAndFinish) {
+    struct Case {
+        const char* name;
+        float rate;
+        std::uint32_t burst;
+        std::uint32_t maxParticles;
+        std::size_t expected;  // after one step of 0.125 s
+    };
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"1e10 a second", 1e10f, 0, 1000, 1000},
+        {"infinitely many", kInfinity, 0, 1000, 1000},
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), 0, 1000, 0},
+        {"negative", -5.0f, 0, 1000, 0},
+        {"1e10 with no maximum", 1e10f, 0, UINT32_MAX, static_cast<std::size_t>(kMaxEmissionRate * 0.125f)},
+        {"a burst of 4e9", 0.0f, UINT32_MAX, 1000, 1000},
+    };
+    for (const Case& c : cases) {
+        ParticleEmitterSettings settings = quiet();
+        settings.startLifetime = 10.0f;
+        settings.emissionRate = c.rate;
+        settings.maxParticles = c.maxParticles;
+        if (c.burst > 0) {
+            settings.bursts = {{0.0f, c.burst}};
+        }
+        ParticleSystem system(settings);
+        system.play();
+        system.update(0.125f, kAtOrigin);
+        EXPECT_EQ(system.particles().size(), c.expected) << c.name;
+        system.update(0.125f, kAtOrigin);
+        EXPECT_EQ(system.particles().size(), std::min<std::size_t>(2 * c.expected, c.maxParticles)) << c.name;
     }
 }
 
