@@ -6,8 +6,7 @@ namespace corvalis_app {
 // silence (it cannot be read or decoded, or holds no sound) is refused with the clip loader's
 // reason, so the scene loader reports it at the file, object and field that name the clip.
 // Each file is decoded once, however many fields name it. The run keeps the platform's own
-// loader, which plays such a clip as silence and logs why. While a clip decodes, the log's
-// listener is taken to hear that reason (validate sets none of its own).
+// loader, which plays such a clip as silence and logs why.
 void refuseSilentClips();
 
 } // namespace corvalis_app

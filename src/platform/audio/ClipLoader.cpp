@@ -24,12 +24,19 @@ struct Pcm {
     std::int64_t frames() const { return channels > 0 ? static_cast<std::int64_t>(samples.size()) / channels : 0; }
 };
 
-void reportFailure(const std::string& name, const std::string& why) {
-    Log::write("audio: cannot decode '" + name + "': " + why + "; it plays as silence");
+// Why a clip plays as silence, as a decoder found it: decodeClip logs the line once and hands
+// the cause alone to a caller that asks for it.
+struct Silence {
+    std::string line;
+    std::string cause;
+};
+
+Silence cannotDecode(const std::string& name, const std::string& why) {
+    return {"audio: cannot decode '" + name + "': " + why + "; it plays as silence", why};
 }
 
-void reportRefusal(const std::string& name, const std::string& why) {
-    Log::write("audio: refusing '" + name + "': " + why + "; it plays as silence");
+Silence refused(const std::string& name, const std::string& why) {
+    return {"audio: refusing '" + name + "': " + why + "; it plays as silence", why};
 }
 
 // The most frames at RATE (within the accepted rates) that stay within kMaxClipFrames once resampled.
@@ -127,12 +134,12 @@ private:
     bool open_ = false;
 };
 
-std::optional<Pcm> decodeVorbis(std::span<const std::byte> bytes, const std::string& name) {
+std::optional<Pcm> decodeVorbis(std::span<const std::byte> bytes, const std::string& name, Silence& silence) {
     VorbisStream stream(bytes);
     if (!stream.open(true) || ov_pcm_total(stream.file(), -1) <= 0) {
         // A cut-off file has no intact last page, so seeking finds no length: read it front to back.
         if (!stream.open(false)) {
-            reportFailure(name, "not a readable Ogg Vorbis stream");
+            silence = cannotDecode(name, "not a readable Ogg Vorbis stream");
             return std::nullopt;
         }
         Log::write("audio: '" + name + "' is cut off or damaged; playing what can be read");
@@ -145,7 +152,7 @@ std::optional<Pcm> decodeVorbis(std::span<const std::byte> bytes, const std::str
     // A streamed file tells no length (a negative total): the loop below keeps to the bound.
     const ogg_int64_t total = std::max<ogg_int64_t>(ov_pcm_total(file, -1), 0);
     if (const auto why = refusal(pcm.channels, pcm.rate, total)) {
-        reportRefusal(name, *why);
+        silence = refused(name, *why);
         return std::nullopt;
     }
     pcm.samples.reserve(static_cast<std::size_t>(total) * static_cast<std::size_t>(pcm.channels));
@@ -178,7 +185,7 @@ std::optional<Pcm> decodeVorbis(std::span<const std::byte> bytes, const std::str
         const auto* samples = reinterpret_cast<const std::int16_t*>(buffer);
         pcm.samples.insert(pcm.samples.end(), samples, samples + n / 2);
         if (pcm.frames() > maxFrames) {
-            reportRefusal(name, tooLong());
+            silence = refused(name, tooLong());
             return std::nullopt;
         }
     }
@@ -216,9 +223,9 @@ float wavSample(std::span<const std::byte> data, std::size_t at, int bits, bool 
     }
 }
 
-std::optional<Pcm> decodeWav(std::span<const std::byte> bytes, const std::string& name) {
+std::optional<Pcm> decodeWav(std::span<const std::byte> bytes, const std::string& name, Silence& silence) {
     if (bytes.size() < 12 || !startsWith(bytes.subspan(8), "WAVE")) {
-        reportFailure(name, "not a WAVE file");
+        silence = cannotDecode(name, "not a WAVE file");
         return std::nullopt;
     }
     int format = 0;
@@ -251,17 +258,17 @@ std::optional<Pcm> decodeWav(std::span<const std::byte> bytes, const std::string
     const bool isFloat = format == 3 && bits == 32;
     const bool isPcm = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
     if (!haveFormat || !haveData) {
-        reportFailure(name, "WAVE file without format or data");
+        silence = cannotDecode(name, "WAVE file without format or data");
         return std::nullopt;
     }
     if (!(isFloat || isPcm)) {
-        reportFailure(name, "unsupported WAVE format " + std::to_string(format) + " with " + std::to_string(bits) + " bits");
+        silence = cannotDecode(name, "unsupported WAVE format " + std::to_string(format) + " with " + std::to_string(bits) + " bits");
         return std::nullopt;
     }
     const std::size_t step = static_cast<std::size_t>(bits / 8);
     const auto frames = channels > 0 ? static_cast<std::int64_t>(data.size() / step / static_cast<std::size_t>(channels)) : 0;
     if (const auto why = refusal(channels, rate, frames)) {
-        reportRefusal(name, *why);
+        silence = refused(name, *why);
         return std::nullopt;
     }
     const std::size_t count = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels);
@@ -275,38 +282,45 @@ std::optional<Pcm> decodeWav(std::span<const std::byte> bytes, const std::string
 
 } // namespace
 
-std::shared_ptr<const AudioClip> decodeClip(std::span<const std::byte> bytes, const std::string& name) {
+std::shared_ptr<const AudioClip> decodeClip(std::span<const std::byte> bytes, const std::string& name,
+                                            std::string* whySilent) {
+    Silence silence;
     std::optional<Pcm> pcm;
     if (startsWith(bytes, "OggS")) {
-        pcm = decodeVorbis(bytes, name);
+        pcm = decodeVorbis(bytes, name, silence);
     } else if (startsWith(bytes, "RIFF")) {
-        pcm = decodeWav(bytes, name);
+        pcm = decodeWav(bytes, name, silence);
     } else {
-        reportFailure(name, "neither Ogg Vorbis nor WAV");
+        silence = cannotDecode(name, "neither Ogg Vorbis nor WAV");
     }
-    if (!pcm) {
-        return AudioClip::silent(name);
+    if (pcm) {
+        if (const auto why = refusal(pcm->channels, pcm->rate, pcm->frames())) {
+            silence = refused(name, *why);
+        } else if (pcm->frames() == 0) {
+            silence = {"audio: '" + name + "' holds no sound; it plays as silence", "it holds no sound"};
+        } else {
+            return AudioClip::fromPcm(name, std::move(pcm->samples), pcm->channels, static_cast<int>(pcm->rate));
+        }
     }
-    if (const auto why = refusal(pcm->channels, pcm->rate, pcm->frames())) {
-        reportRefusal(name, *why);
-        return AudioClip::silent(name);
+    Log::write(silence.line);
+    if (whySilent != nullptr) {
+        *whySilent = silence.cause;
     }
-    if (pcm->frames() == 0) {
-        Log::write("audio: '" + name + "' holds no sound; it plays as silence");
-        return AudioClip::silent(name);
-    }
-    return AudioClip::fromPcm(name, std::move(pcm->samples), pcm->channels, static_cast<int>(pcm->rate));
+    return AudioClip::silent(name);
 }
 
-std::shared_ptr<const AudioClip> loadClip(const std::filesystem::path& path) {
+std::shared_ptr<const AudioClip> loadClip(const std::filesystem::path& path, std::string* whySilent) {
     const std::string name = path.string();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         Log::write("audio: cannot open '" + name + "'; it plays as silence");
+        if (whySilent != nullptr) {
+            *whySilent = "it cannot be opened";
+        }
         return AudioClip::silent(name);
     }
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return decodeClip(std::as_bytes(std::span(bytes)), name);
+    return decodeClip(std::as_bytes(std::span(bytes)), name, whySilent);
 }
 
 } // namespace platform

@@ -27,9 +27,11 @@ static_assert(kMaxClipFrames >= std::int64_t{20} * 60 * kOutputRate, "a 20-minut
 // apart by their first bytes. Never fails: a file that cannot be read or decoded, or is
 // refused by the bounds above, is logged with its path and the cause and comes back as a
 // silent clip of length 0, as does one that holds no sound. A stream damaged part-way keeps
-// what decoded before the damage, and that is logged too.
-std::shared_ptr<const AudioClip> loadClip(const std::filesystem::path& path);
+// what decoded before the damage, and that is logged too. WHYSILENT, when given, receives the
+// cause of a silent clip (and is left alone for a clip that holds sound).
+std::shared_ptr<const AudioClip> loadClip(const std::filesystem::path& path, std::string* whySilent = nullptr);
 // The same for bytes already in memory; NAME is what the log and the clip are called.
-std::shared_ptr<const AudioClip> decodeClip(std::span<const std::byte> bytes, const std::string& name);
+std::shared_ptr<const AudioClip> decodeClip(std::span<const std::byte> bytes, const std::string& name,
+                                            std::string* whySilent = nullptr);
 
 } // namespace platform

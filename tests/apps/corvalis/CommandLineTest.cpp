@@ -328,7 +328,7 @@ TEST_F(CommandLineTest, ValidateFindsClipsThatCannotBeDecoded) {
         {"Noise", "these are not the bytes of a sound", "neither Ogg Vorbis nor WAV"},
         {"BrokenOgg", std::string("OggS") + std::string(64, '\x7f'), "not a readable Ogg Vorbis stream"},
         {"NoData", std::string("RIFF\x04\0\0\0WAVE", 12), "WAVE file without format or data"},
-        {"ThreeChannels", wav(3, 48000, 100), "unsupported WAVE format 1 with 16 bits, 3 channels"},
+        {"ThreeChannels", wav(3, 48000, 100), "3 channels (1 or 2 are supported)"},
         {"Sound", wav(1, 48000, 480), ""},
     };
     nlohmann::json objects = nlohmann::json::array();
@@ -358,8 +358,8 @@ TEST_F(CommandLineTest, ValidateFindsClipsThatCannotBeDecoded) {
     const Result validated = corvalis({"validate", "--assets", own.string(), scene});
     EXPECT_EQ(validated.status, 1);
     auto problem = [&](const std::string& file, const std::string& object, const std::string& clip) {
-        return file + ": object '" + object + "': component 'AudioSource': field 'clip': the clip cannot be decoded "
-                      "(audio: cannot decode '" + (own / "music" / clip).string() + "': ";
+        return file + ": object '" + object + "': component 'AudioSource': field 'clip': the clip '" +
+               (own / "music" / clip).string() + "' plays as silence: ";
     };
     for (const auto& c : cases) {
         const std::string expected = problem(scene, c.object, std::string(c.object) + ".wav");
@@ -369,8 +369,7 @@ TEST_F(CommandLineTest, ValidateFindsClipsThatCannotBeDecoded) {
             EXPECT_FALSE(contains(validated.out, "'" + std::string(c.object) + "'")) << validated.out;
         }
     }
-    EXPECT_TRUE(contains(validated.out, scene + ": object 'Empty': component 'AudioSource': field 'clip': the clip "))
-        << validated.out;
+    EXPECT_TRUE(contains(validated.out, problem(scene, "Empty", "Empty.wav") + "it holds no sound")) << validated.out;
     EXPECT_TRUE(contains(validated.out, problem(scene, "Parent/Echo", "Noise.wav"))) << validated.out;
     EXPECT_TRUE(contains(validated.out, problem("templates/Sounding.json", "Sounding", "Noise.wav"))) << validated.out;
     const std::string decoded = "cannot decode '" + (own / "music/Noise.wav").string() + "'";
