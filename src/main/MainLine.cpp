@@ -9,7 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Registration.h"
 #include "platform/core/World.h"
-#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/scene/Instantiate.h"
@@ -325,24 +325,26 @@ void MainLine::CreateLineBody() {
         return;
     }
     LineBody = segment;
-    auto* body = segment->getComponent<platform::Rigidbody>();
-    auto* box = segment->getComponent<platform::BoxCollider>();
+    // Every collider and body of the segment, not only the first: one left on inside the line
+    // touches it, which makes another segment, and that one another, without end.
+    const auto colliders = segment->getComponents<platform::Collider>();
+    const auto bodies = segment->getComponents<platform::Rigidbody>();
     if (mainObjects.EnableTailCollider) {
-        if (body != nullptr) {
+        for (auto* body : bodies) {
             body->setKinematic(false);
         }
-        if (box != nullptr) {
-            box->setEnabled(true);
+        for (auto* collider : colliders) {
+            collider->setEnabled(true);
         }
         return;
     }
     // Off at once: removal waits for the end of the frame, and a segment made inside the
     // line must not report a touch in the physics steps left in this frame.
-    if (box != nullptr) {
-        box->setEnabled(false);
-        world().destroy(*box);
+    for (auto* collider : colliders) {
+        collider->setEnabled(false);
+        world().destroy(*collider);
     }
-    if (body != nullptr) {
+    for (auto* body : bodies) {
         world().destroy(*body);
     }
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "MainLineTestScene.h"
+#include "platform/physics/Collider.h"
 #include "platform/scene3d/QualitySettings.h"
 
 namespace Tessaro::main {
@@ -354,6 +355,24 @@ TEST_F(LineScene, SegmentsKeepTheirColliderOnlyWhenAsked) {
         world.destroy(*lineObject);
         frame();
     }
+}
+
+// A segment template with its colliders repeated made a new segment for each extra collider
+// left inside the line, without end.
+TEST_F(LineScene, EveryColliderOfASegmentIsTakenOff) {
+    floorUpTo(200);
+    const auto crowded = makeTemplate("Tail", {{"tag", "LineTail"},
+                                               {"components",
+                                                {{{"type", "Rigidbody"}, {"fields", {{"isKinematic", true}}}},
+                                                 {{"type", "BoxCollider"}},
+                                                 {{"type", "BoxCollider"}},
+                                                 {{"type", "SphereCollider"}}}}});
+    makeLine([&](MainLine& l) { l.skinSystem.Tails = {crowded, crowded}; });
+    startRun();
+    frames(10);
+    EXPECT_EQ(segments(), 1u);
+    ASSERT_TRUE(line->LineBody);
+    EXPECT_TRUE(line->LineBody->getComponents<platform::Collider>().empty());
 }
 
 struct WallCase {
