@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Collections/CheckPointTrigger.h"
@@ -87,10 +88,14 @@ protected:
     CrownParts crown(float x) {
         CrownParts parts;
         platform::GameObject& iconObject = world.createObject("CrownIcon");
+        iconObject.setActive(false);
         iconObject.transform().setPosition({x + 10, 20, 10});
         iconObject.addComponent<platform::MeshRenderer>();
         parts.overlay = &world.createObject("Overlay", &iconObject).addComponent<platform::MeshRenderer>();
         parts.icon = &iconObject.addComponent<CrownIcon>();
+        parts.icon->BlackOn = std::make_shared<platform::Material>("BlackOn");
+        parts.icon->BlackOff = std::make_shared<platform::Material>("BlackOff");
+        iconObject.setActive(true);
 
         platform::GameObject& object = world.createObject("Crown");
         object.transform().setPosition({x, 0.5f, 0});
