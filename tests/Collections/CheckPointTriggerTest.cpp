@@ -5,8 +5,8 @@
 
 #include "RevivalScene.h"
 #include "main/GuideTap.h"
-#include "platform/tween/TweenSystem.h"
 #include "platform/scene3d/ComponentFieldTween.h"
+#include "platform/tween/TweenSystem.h"
 
 namespace Tessaro::Collections {
 namespace {
@@ -65,8 +65,8 @@ TEST_F(CheckPointTest, ARevivalPutsTheLineBackAsItWasWhenItFirstReachedTheCheckp
 
     // Triggers change the scene after the checkpoint.
     auto& tweens = world.system<platform::TweenSystem>();
-    follower->DoPos = tweens.play(platform::tweenComponentField(*follower, &main::CameraFollower::AddPosition,
-                                                                Vec3{5, 5, -10}, 10));
+    follower->DoPos = tweens.play(
+        platform::tweenComponentField(*follower, &main::CameraFollower::AddPosition, Vec3{5, 5, -10}, 10));
     line->mainObjects.Speed = 4;
     line->mainObjects.Gravity = {0, -20, 0};
     line->LineMaterial->setColor({1, 0, 0, 1});
@@ -171,9 +171,8 @@ TEST_F(CheckPointTest, TheSixthCheckpointTakesTheFifthSlotAndIsWhereTheLineReviv
     }
     startRun();
     runTo(33);
-    const std::vector<platform::Ref<platform::GameObject>*> slots{&line->CheckPoint1, &line->CheckPoint2,
-                                                                  &line->CheckPoint3, &line->CheckPoint4,
-                                                                  &line->CheckPoint5};
+    const std::vector<platform::Ref<platform::GameObject>*> slots{
+        &line->CheckPoint1, &line->CheckPoint2, &line->CheckPoint3, &line->CheckPoint4, &line->CheckPoint5};
     for (std::size_t i = 0; i < slots.size(); ++i) {
         EXPECT_EQ(slots[i]->get(), &points[i == 4 ? 5 : i]->gameObject()) << "slot " << i + 1;
     }
@@ -184,6 +183,33 @@ TEST_F(CheckPointTest, TheSixthCheckpointTakesTheFifthSlotAndIsWhereTheLineReviv
     crash();
     pressContinue();
     EXPECT_FLOAT_EQ(lineX(), 30);
+}
+
+TEST_F(CheckPointTest, ALevelWithoutACameraRevivesWithoutOne) {
+    makeLevel([](main::MainLine& l) { l.mainObjects.MainCamera = nullptr; });
+    CheckPointTrigger& point = checkpoint(10);
+    startRun();
+    runTo(20);
+    crash();
+    pressContinue();
+    EXPECT_FALSE(point.MainCamera);
+    EXPECT_FLOAT_EQ(lineX(), 10);
+    seconds(1.1);
+    EXPECT_TRUE(line->EnabledStart);
+    EXPECT_FLOAT_EQ(fog().end, kFogEnd);
+}
+
+TEST_F(CheckPointTest, ACheckpointDestroyedDuringItsRevivalEndsTheRoutine) {
+    makeLevel();
+    CheckPointTrigger& point = checkpoint(10);
+    startRun();
+    runTo(20);
+    crash();
+    pressContinue();
+    world.destroy(point.gameObject());
+    seconds(1.5);
+    EXPECT_FALSE(line->EnabledStart) << "nothing of the routine ran after its target was gone";
+    EXPECT_FLOAT_EQ(lineX(), 10);
 }
 
 // A path with corners: +x to a corner at (3, 0), +z past the checkpoint to (3, 8), +x to

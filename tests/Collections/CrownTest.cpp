@@ -75,7 +75,8 @@ TEST_F(CrownTest, AtQualityTwoTheEffectFliesToTheIconInAnArcAndTheIconLightsOnAr
     int frames = 0;
     while (parts.crown->ParticleRunning && frames++ < 1000) {
         const Vec3 at = flying->transform().position();
-        const float along = std::clamp(platform::dot(at - from, to - from) / (to - from).lengthSquared(), 0.0f, 1.0f);
+        const float along =
+            std::clamp(platform::dot(at - from, to - from) / (to - from).lengthSquared(), 0.0f, 1.0f);
         highestAboveChord = std::max(highestAboveChord, at.y - platform::lerp(from, to, along).y);
         EXPECT_LT(overlayAlpha(), 0.01f) << "lit only on arrival";
         frame();
@@ -117,7 +118,9 @@ TEST_F(CrownTest, OnlyTheFirstRevivalAtACrownSpendsItAndPutsItsIconOut) {
     reviveAndRestart();
     EXPECT_EQ(line->CrownCount, 0);
     EXPECT_EQ(effect(), nullptr);
-    EXPECT_EQ(std::ranges::count_if(log.lines(), [](const std::string& l) { return l.rfind("Crown1 ", 0) == 0; }), 1);
+    EXPECT_EQ(
+        std::ranges::count_if(log.lines(), [](const std::string& l) { return l.rfind("Crown1 ", 0) == 0; }),
+        1);
 }
 
 TEST_F(CrownTest, ARevivalAtACheckpointAfterTheCrownSpendsACrownButLeavesTheIconLit) {
@@ -155,7 +158,8 @@ TEST_F(CrownTest, TheIconTypeChoosesItsPairOfMaterialsAndTheOverlayStartsTranspa
         EXPECT_EQ(overlay.sharedMaterial(), white ? icon.WhiteOn : icon.BlackOn);
         frame();
         EXPECT_EQ(overlay.sharedMaterial()->color(), (platform::Color{1, 1, 1, 0}));
-        EXPECT_EQ((white ? icon.WhiteOn : icon.BlackOn)->color(), platform::Color::white()) << "a copy of its own";
+        EXPECT_EQ((white ? icon.WhiteOn : icon.BlackOn)->color(), platform::Color::white())
+            << "a copy of its own";
     }
 }
 

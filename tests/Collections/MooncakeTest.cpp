@@ -30,7 +30,8 @@ protected:
     }
 
     void touch(Mooncake& cake) {
-        world.sendTriggerEnter(cake.gameObject(), platform::Contact{nullptr, &world.createObject("Anything"), ""});
+        world.sendTriggerEnter(cake.gameObject(),
+                               platform::Contact{nullptr, &world.createObject("Anything"), ""});
     }
 
     // An icon (ID 1 or more) or the claim button (ID 0) as the menu creates it.
