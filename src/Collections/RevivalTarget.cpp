@@ -169,13 +169,12 @@ platform::Routine RevivalTarget::revive(platform::Ref<RevivalTarget> target) {
     self->restoreView();
     self->rearmScene();
 
+    // The line is released even when the target is destroyed meanwhile: the line stands
+    // revived already, and a line never released would wait for a start tap for good.
+    const platform::Ref<main::MainLine> revived(&line);
     co_await platform::WaitSeconds{kStartTapDelay};
-    self = target.get();
-    if (self == nullptr) {
-        co_return;
-    }
-    if (main::MainLine* revived = self->MainLine.get()) {
-        revived->EnabledStart = true;
+    if (main::MainLine* waiting = revived.get()) {
+        waiting->EnabledStart = true;
     }
     co_await platform::WaitFrame{};
 }

@@ -199,7 +199,7 @@ TEST_F(CheckPointTest, ALevelWithoutACameraRevivesWithoutOne) {
     EXPECT_FLOAT_EQ(fog().end, kFogEnd);
 }
 
-TEST_F(CheckPointTest, ACheckpointDestroyedDuringItsRevivalEndsTheRoutine) {
+TEST_F(CheckPointTest, ACheckpointDestroyedDuringItsRevivalStillReleasesTheLine) {
     makeLevel();
     CheckPointTrigger& point = checkpoint(10);
     startRun();
@@ -208,7 +208,7 @@ TEST_F(CheckPointTest, ACheckpointDestroyedDuringItsRevivalEndsTheRoutine) {
     pressContinue();
     world.destroy(point.gameObject());
     seconds(1.5);
-    EXPECT_FALSE(line->EnabledStart) << "nothing of the routine ran after its target was gone";
+    EXPECT_TRUE(line->EnabledStart) << "the revived line takes the start tap, target or not";
     EXPECT_FLOAT_EQ(lineX(), 10);
 }
 
