@@ -133,6 +133,8 @@ const std::pair<const char*, std::string> kStatements[] = {
      "INSERT INTO application_players(appid, account_id) VALUES ($1, $2) ON CONFLICT DO NOTHING"},
     {"app_allowed", "SELECT 1 FROM application_players WHERE appid = $1 AND account_id = $2"},
     {"recovery_create", "INSERT INTO recovery_tokens(token_hash, account_id, expires_at) VALUES ($1, $2, $3)"},
+    {"recovery_account",
+     "SELECT account_id FROM recovery_tokens WHERE token_hash = $1 AND NOT used AND expires_at >= $2"},
     {"recovery_consume",
      "UPDATE recovery_tokens SET used = TRUE WHERE token_hash = $1 AND NOT used AND expires_at >= $2 "
      "RETURNING account_id"},
@@ -340,6 +342,13 @@ public:
         run(kWrite, [&](pqxx::transaction_base& w) {
             w.exec_prepared("recovery_create", tokenHash, accountId, expiresAt);
             return 0;
+        });
+    }
+    std::optional<std::string> recoveryTokenAccount(const std::string& tokenHash, int64_t now) override {
+        return run(kRead, [&](pqxx::transaction_base& w) -> std::optional<std::string> {
+            auto r = w.exec_prepared("recovery_account", tokenHash, now);
+            if (r.empty()) return std::nullopt;
+            return r[0][0].as<std::string>();
         });
     }
     std::optional<std::string> consumeRecoveryToken(const std::string& tokenHash, int64_t now) override {

@@ -1,5 +1,6 @@
 #include "Service.h"
 
+#include "Address.h"
 #include "Validation.h"
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,8 @@ int64_t Clock::nowMs() const {
 }
 
 namespace {
+
+constexpr int64_t kHourMs = 3600 * 1000;
 
 struct ApiFailure {
     int status;
@@ -132,8 +135,10 @@ Response errorResponse(int status, int code, const std::string& name, const std:
 Service::Service(const Config& config, Store& store, Mailer& mailer, Clock& clock)
     : config_(config), store_(store), mailer_(mailer), clock_(clock),
       hasher_(config.argon2MemoryKiB, config.argon2Passes,
-              config.hashConcurrency > 0 ? config.hashConcurrency
-                                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
+              PasswordHasher::Limits{
+                  config.hashConcurrency > 0 ? config.hashConcurrency
+                                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
+                  config.hashQueue, config.newPasswordHashQueue},
               true),
       iv_(fromHex(config.ownLoginIvHex).value_or(std::string(16, '\0'))) {}
 
@@ -148,6 +153,11 @@ Response Service::handle(const Request& request) {
     } catch (const ApiFailure& f) {
         Response r = errorResponse(f.status, f.code, f.name, f.message);
         r.retryAfterSeconds = f.retryAfter;
+        return r;
+    } catch (const HashQueueFull&) {
+        Response r = errorResponse(503, codes::ServiceUnavailable, "ServiceUnavailable",
+                                   "the server is busy; try again later");
+        r.retryAfterSeconds = 1;
         return r;
     } catch (const StoreUnavailable&) {
         return errorResponse(503, codes::ServiceUnavailable, "ServiceUnavailable",
@@ -181,6 +191,7 @@ Response Service::dispatch(const Request& r) {
         {"/v1/leaderboard", &Service::leaderboard},
     };
     if (p == "/_test/clock" && config_.clockControl) return testClock(r);
+    if (p == "/_test/counters" && config_.clockControl) return ok(json{{"password_hashes", hasher_.runs()}});
     auto it = routes.find(p);
     if (it == routes.end()) failWith(404, codes::Generic, "NotFound", "no such call");
     if (r.method != "POST") failWith(405, codes::Generic, "MethodNotAllowed", "use POST");
@@ -224,6 +235,17 @@ void Service::recordFailure(const std::string& scope, const std::string& key, in
     if (limit > 0 && n >= limit) store_.setLock(scope, key, now + static_cast<int64_t>(config_.lockSeconds) * 1000);
 }
 
+void Service::limitPerClient(const std::string& scope, const std::string& address, int perHour) {
+    limitPerHour(scope, sourceKey(address), perHour);
+}
+
+void Service::limitPerHour(const std::string& scope, const std::string& key, int perHour) {
+    if (perHour <= 0) return;
+    checkLocked(scope, key);
+    int64_t now = clock_.nowMs();
+    if (store_.recordEvent(scope, key, now, now - kHourMs) >= perHour) store_.setLock(scope, key, now + kHourMs);
+}
+
 std::string Service::newSession(const AccountRow& a, const std::string& title, int64_t& expiresAt) {
     std::string token = base64UrlEncode(randomBytes(32));
     int64_t now = clock_.nowMs();
@@ -247,6 +269,7 @@ Service::Session Service::authenticate(const Request& r) {
 }
 
 Response Service::registerPlayer(const Request& r) {
+    limitPerClient("register-client", r.remoteAddress, config_.registerPerClientPerHour);
     json j = parseBody(r);
     std::string title = resolveTitle(optString(j, "title_id").value_or(""));
     std::string email = reqString(j, "email");
@@ -359,10 +382,8 @@ Response Service::recoveryEmail(const Request& r) {
     if (!isValidEmail(email))
         failWith(400, codes::InvalidEmailAddress, "InvalidEmailAddress", "invalid e-mail address");
     std::string key = normaliseEmail(email);
-    checkLocked("recovery-address", key);
-    checkLocked("recovery-client", r.remoteAddress);
-    recordFailure("recovery-address", key, config_.recoveryPerAddressPerHour);
-    recordFailure("recovery-client", r.remoteAddress, config_.recoveryPerClientPerHour);
+    limitPerClient("recovery-client", r.remoteAddress, config_.recoveryPerClientPerHour);
+    limitPerHour("recovery-address", key, config_.recoveryPerAddressPerHour);
     auto a = store_.accountByEmail(key);
     if (!a) failWith(404, codes::AccountNotFound, "AccountNotFound", "no account with this e-mail address");
     if (a->banned) failWith(403, codes::AccountBanned, "AccountBanned", "the account is banned");
@@ -382,6 +403,7 @@ Response Service::recoveryEmail(const Request& r) {
 }
 
 Response Service::resetPassword(const Request& r) {
+    limitPerClient("reset-client", r.remoteAddress, config_.resetPerClientPerHour);
     json j = parseBody(r);
     std::string token = reqString(j, "token");
     std::string password = reqString(j, "new_password");
@@ -389,8 +411,12 @@ Response Service::resetPassword(const Request& r) {
         failWith(400, codes::InvalidEmailOrPassword, "InvalidEmailOrPassword",
                  "the password must have 6 to 256 characters");
     if (token.size() > 256) failWith(400, codes::Generic, "InvalidToken", "invalid or expired token");
+    // The token first: a made-up one must not cost a hash.
+    const std::string tokenHash = sha256Hex(token);
+    if (!store_.recoveryTokenAccount(tokenHash, clock_.nowMs()))
+        failWith(400, codes::Generic, "InvalidToken", "invalid or expired token");
     std::string hash = hasher_.hash(password);
-    auto acct = store_.consumeRecoveryToken(sha256Hex(token), clock_.nowMs());
+    auto acct = store_.consumeRecoveryToken(tokenHash, clock_.nowMs());
     if (!acct) failWith(400, codes::Generic, "InvalidToken", "invalid or expired token");
     store_.setPasswordHash(*acct, hash);
     store_.deleteSessions(*acct);

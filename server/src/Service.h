@@ -87,6 +87,9 @@ private:
     std::string newSession(const AccountRow& a, const std::string& title, int64_t& expiresAt);
     void checkLocked(const std::string& scope, const std::string& key);
     void recordFailure(const std::string& scope, const std::string& key, int limit);
+    // Counts a call of the client (its source key) and refuses it beyond perHour an hour.
+    void limitPerClient(const std::string& scope, const std::string& address, int perHour);
+    void limitPerHour(const std::string& scope, const std::string& key, int perHour);
 
     const Config& config_;
     Store& store_;

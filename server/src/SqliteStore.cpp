@@ -503,6 +503,14 @@ public:
             return 0;
         });
     }
+    std::optional<std::string> recoveryTokenAccount(const std::string& tokenHash, int64_t now) override {
+        return read([&](Conn& c) -> std::optional<std::string> {
+            auto s = c.prepare("SELECT account_id FROM recovery_tokens "
+                               "WHERE token_hash = ? AND used = 0 AND expires_at >= ?");
+            if (!s.bind(1, tokenHash).bind(2, now).step()) return std::nullopt;
+            return s.text(0);
+        });
+    }
     std::optional<std::string> consumeRecoveryToken(const std::string& tokenHash, int64_t now) override {
         return write([&](Conn& c) -> std::optional<std::string> {
             std::optional<std::string> acct;

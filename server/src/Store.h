@@ -114,6 +114,8 @@ public:
 
     virtual void createRecoveryToken(const std::string& tokenHash, const std::string& accountId,
                                      int64_t expiresAt) = 0;
+    // The token's account while it is valid and unused; changes nothing.
+    virtual std::optional<std::string> recoveryTokenAccount(const std::string& tokenHash, int64_t now) = 0;
     // Marks the token used; returns its account when it was valid and unused.
     virtual std::optional<std::string> consumeRecoveryToken(const std::string& tokenHash,
                                                             int64_t now) = 0;

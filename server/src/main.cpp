@@ -63,7 +63,7 @@ int serve(const Config& c) {
 }
 
 int hashBench(const Config& c, int64_t n) {
-    PasswordHasher h(c.argon2MemoryKiB, c.argon2Passes, 1);
+    PasswordHasher h(c.argon2MemoryKiB, c.argon2Passes, PasswordHasher::Limits{});
     auto t0 = std::chrono::steady_clock::now();
     for (int64_t i = 0; i < n; ++i)
         (void)h.hash("benchmark-password");
@@ -128,7 +128,7 @@ int runAdminCommand(const Config& c, const CommandLine& cl) {
         return 0;
     }
     if (cmd == "seed-leaderboard") {
-        PasswordHasher h(c.argon2MemoryKiB, c.argon2Passes, 1);
+        PasswordHasher h(c.argon2MemoryKiB, c.argon2Passes, PasswordHasher::Limits{});
         store->seedLeaderboard(op[0], op[1], cl.count, h.hash("bench-password"), nowMs());
         std::cout << "seeded " << cl.count << " entries\n";
         return 0;

@@ -317,6 +317,91 @@ TEST_F(Srv, RecoveryEmail) {
     EXPECT_EQ(rec({{"email", "rec@example.com"}, {"title_id", server->title}}).code(), 1002);
 }
 
+// ------------------------------------------------------------ floods
+
+namespace {
+
+// Argon2id hashes and verifications the server has run (a test-only counter).
+int64_t hashesRun(Server& s) {
+    return s.raw("GET", "/_test/counters", "").j.value("password_hashes", int64_t{-1});
+}
+
+} // namespace
+
+TEST_F(Srv, ResetWithAnUnknownTokenCostsNoHash) {
+    int64_t before = hashesRun(*server);
+    for (int i = 0; i < 3; ++i) {
+        auto r = server->call("/v1/account/reset-password",
+                              {{"token", "made-up-token-" + std::to_string(i)}, {"new_password", "secret99"}});
+        EXPECT_EQ(r.name(), "InvalidToken") << r.body;
+    }
+    EXPECT_EQ(hashesRun(*server), before);
+}
+
+class TightLimits : public Srv {
+    std::map<std::string, std::string> overrides() override {
+        return {{"limits.register_per_client_per_hour", "3"}, {"limits.reset_per_client_per_hour", "3"},
+                {"recovery.per_client_per_hour", "3"}};
+    }
+};
+
+TEST_F(TightLimits, RegisterResetAndRecoveryAreLimitedPerClient) {
+    auto reg = [&](int i) {
+        return server->call("/v1/register", {{"email", "flood" + std::to_string(i) + "@example.com"},
+                                             {"password", "secret1"}, {"username", "flood" + std::to_string(i)}});
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(reg(i).status, 200);
+    auto refused = reg(3);
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.code(), 1199);
+    EXPECT_FALSE(refused.headers["retry-after"].empty());
+    auto reset = [&] { return server->call("/v1/account/reset-password", {{"token", "x"}, {"new_password", "secret2"}}); };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(reset().name(), "InvalidToken");
+    EXPECT_EQ(reset().code(), 1199);
+    auto recover = [&](int i) {
+        return server->call("/v1/account/recovery-email",
+                            {{"email", "who" + std::to_string(i) + "@example.com"}, {"title_id", server->title}});
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(recover(i).code(), 1001);
+    EXPECT_EQ(recover(3).code(), 1199);
+    server->advanceClock(3601 * 1000);
+    EXPECT_EQ(reg(4).status, 200);
+}
+
+class OneHashAtATime : public Srv {
+    std::map<std::string, std::string> overrides() override {
+        return {{"accounts.hash_concurrency", "1"}, {"accounts.new_password_hash_queue", "1"},
+                {"accounts.argon2_passes", "6"}};
+    }
+};
+
+TEST_F(OneHashAtATime, ARegistrationFloodIsShedWhileLogInsWait) {
+    server->registerPlayer("player@example.com", "secret1", "player");
+    std::vector<HttpResult> floods(6);
+    HttpResult login;
+    std::vector<std::thread> th;
+    for (std::size_t i = 0; i < floods.size(); ++i)
+        th.emplace_back([&, i] {
+            floods[i] = server->call("/v1/register", {{"email", "f" + std::to_string(i) + "@example.com"},
+                                                     {"password", "secret1"}, {"username", "flood" + std::to_string(i)}});
+        });
+    th.emplace_back([&] { login = server->call("/v1/login", {{"email", "player@example.com"}, {"password", "secret1"}}); });
+    for (auto& t : th) t.join();
+    EXPECT_EQ(login.status, 200) << login.body;
+    int shed = 0;
+    for (const auto& f : floods) {
+        if (f.status == 503) {
+            ++shed;
+            EXPECT_EQ(f.code(), 1123);
+            EXPECT_EQ(f.headers.at("retry-after"), "1");
+        } else {
+            EXPECT_EQ(f.status, 200) << f.body;
+        }
+    }
+    // One hash runs and one waits; of six at once, the rest are shed.
+    EXPECT_GE(shed, 1);
+}
+
 // ------------------------------------------------------------ statistics and leaderboards
 
 TEST_F(Srv, StatisticsAggregation) {
