@@ -191,7 +191,10 @@ Response Service::dispatch(const Request& r) {
         {"/v1/leaderboard", &Service::leaderboard},
     };
     if (p == "/_test/clock" && config_.clockControl) return testClock(r);
-    if (p == "/_test/counters" && config_.clockControl) return ok(json{{"password_hashes", hasher_.runs()}});
+    if (p == "/_test/counters" && config_.clockControl)
+        return ok(json{{"password_hashes", hasher_.runs()},
+                       {"accept_failures", counters_.acceptFailures.load()},
+                       {"access_log_dropped", counters_.accessLogDropped.load()}});
     auto it = routes.find(p);
     if (it == routes.end()) failWith(404, codes::Generic, "NotFound", "no such call");
     if (r.method != "POST") failWith(405, codes::Generic, "MethodNotAllowed", "use POST");

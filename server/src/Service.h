@@ -31,6 +31,12 @@ struct Response {
     int retryAfterSeconds = 0;  // sets Retry-After when positive
 };
 
+// What the server counts for the operator and the tests (GET /_test/counters).
+struct Counters {
+    std::atomic<uint64_t> acceptFailures{0};
+    std::atomic<uint64_t> accessLogDropped{0};
+};
+
 // Wall clock with an offset that tests can advance (see [testing] clock_control).
 class Clock {
 public:
@@ -63,6 +69,7 @@ public:
     Service(const Config& config, Store& store, Mailer& mailer, Clock& clock);
     Response handle(const Request& request);
     PasswordHasher& hasher() { return hasher_; }
+    Counters& counters() { return counters_; }
 
 private:
     struct Session {
@@ -96,6 +103,7 @@ private:
     Mailer& mailer_;
     Clock& clock_;
     PasswordHasher hasher_;
+    Counters counters_;
     std::string iv_;
     std::atomic<int64_t> lastPurge_{0};
 };

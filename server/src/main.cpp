@@ -59,6 +59,8 @@ int serve(const Config& c) {
     if (drain.cutOff > 0)
         std::cout << ", closed " << drain.cutOff << " still busy after " << c.shutdownGraceMs << " ms";
     std::cout << ", stopped" << std::endl;
+    if (auto dropped = service.counters().accessLogDropped.load())
+        std::cerr << "corvalis-server: " << dropped << " access log lines dropped (the log fell behind)\n";
     return 0;
 }
 

@@ -576,9 +576,91 @@ TEST_F(Srv, SlowAndIdleClientsDoNotStarveOthers) {
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 10; ++i) EXPECT_EQ(server->raw("GET", "/healthz", "").status, 200);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
-    // The read time-out (2 s) closes the slow ones, the idle time-out (3 s) the idle one.
+    // The read time-out (2 s) closes the slow ones and the one that never asked anything.
     EXPECT_TRUE(slow[0]->closedWithin(4000));
     EXPECT_TRUE(idle.closedWithin(4000));
+}
+
+TEST(ServerConnections, OneAddressCannotHoldEveryConnection) {
+    if (usePostgres()) GTEST_SKIP() << "transport: tested once, on SQLite";
+    Server s(std::map<std::string, std::string>{{"server.max_connections_per_address", "3"},
+                                                {"server.read_timeout_ms", "1000"},
+                                                {"server.idle_timeout_ms", "60000"}});
+    s.start();
+    // A connection that never finishes a first request gets the read time-out, not the idle one.
+    auto silent = std::make_unique<RawSocket>(s.port);
+    EXPECT_TRUE(silent->closedWithin(5000));
+    silent.reset();
+    // Once it has asked something, a kept-alive connection may idle.
+    RawSocket kept(s.port);
+    kept.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_NE(kept.readAll(500).find("200 OK"), std::string::npos);
+    EXPECT_FALSE(kept.closedWithin(1500));
+    // Three from one address are held; a fourth is closed at once.
+    auto second = std::make_unique<RawSocket>(s.port);
+    RawSocket third(s.port);
+    RawSocket fourth(s.port);
+    EXPECT_TRUE(fourth.closedWithin(1000));
+    second.reset();
+    HttpResult h;
+    for (int i = 0; i < 40 && h.status != 200; ++i) {
+        h = s.raw("GET", "/healthz", "");
+        if (h.status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(h.status, 200);
+}
+
+TEST(ServerConnections, TheConnectionCapFitsTheFileLimit) {
+    if (usePostgres()) GTEST_SKIP() << "transport: tested once, on SQLite";
+    Server s;
+    s.start(Server::StartOptions{.fileLimit = 300});
+    EXPECT_NE(s.stderrText().find("max_connections lowered to 236 by the file limit (300 descriptors, 64 reserved)"),
+              std::string::npos)
+        << s.stderrText();
+    EXPECT_EQ(s.raw("GET", "/healthz", "").status, 200);
+}
+
+TEST(ServerConnections, RunningOutOfFilesBacksOffAndSaysSoOnce) {
+    if (usePostgres()) GTEST_SKIP() << "transport: tested once, on SQLite";
+    // No descriptors reserved: the connections themselves exhaust the file limit.
+    Server s(std::map<std::string, std::string>{{"server.reserved_files", "0"},
+                                                {"server.max_connections_per_address", "1000"}});
+    s.start(Server::StartOptions{.fileLimit = 64});
+    // One request first: the sanitizers' type checks need a pipe the first time they meet a
+    // type, which they cannot have while every descriptor is taken.
+    ASSERT_EQ(s.raw("GET", "/healthz", "").status, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        std::vector<std::unique_ptr<RawSocket>> flood;
+        for (int i = 0; i < 80; ++i) flood.push_back(std::make_unique<RawSocket>(s.port));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+    HttpResult h;
+    for (int i = 0; i < 60 && h.status != 200; ++i) {
+        h = s.raw("GET", "/healthz", "");
+        if (h.status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(h.status, 200) << s.stderrText();
+    // Re-arming at once would fail thousands of times a second.
+    auto failures = s.counters().value("accept_failures", int64_t{-1});
+    EXPECT_GE(failures, 1);
+    EXPECT_LE(failures, 40);
+    std::string err = s.stderrText();
+    auto first = err.find("accept failed");
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find("accept failed", first + 1), std::string::npos) << err;
+}
+
+TEST(ServerAccessLog, AReaderThatStopsDrainingFreezesNoRequest) {
+    if (usePostgres()) GTEST_SKIP() << "transport: tested once, on SQLite";
+    Server s(std::map<std::string, std::string>{{"server.access_log", "\"-\""},
+                                                {"server.access_log_queue", "4"}});
+    s.start(Server::StartOptions{.stdoutToPipe = true});
+    // A 4 KiB pipe holds some 40 lines; nobody reads it.
+    for (int i = 0; i < 150; ++i) ASSERT_EQ(s.raw("GET", "/healthz", "").status, 200) << i;
+    EXPECT_GT(s.counters().value("access_log_dropped", int64_t{0}), 0);
+    EXPECT_EQ(s.stop(), 0);
+    EXPECT_NE(s.stderrText().find("access log lines dropped"), std::string::npos);
 }
 
 TEST_F(Srv, ExpectContinueAndKeepAlive) {
