@@ -230,6 +230,7 @@ struct HttpServer::Impl {
     net::signal_set signals{ioc, SIGTERM, SIGINT};
     net::steady_timer acceptRetry{ioc};
     int maxConnections = 0; // the configured cap, lowered to what the file limit allows
+    std::vector<Network> trustedProxies;
     std::chrono::milliseconds acceptBackoff{0};
 
     Impl(const Config& c, Service& s) : cfg(c), service(s) {}
@@ -453,11 +454,13 @@ private:
         else if (auto x = req.find("X-Authorization"); x != req.end()) r.authorization = std::string(x->value());
         if (auto it = req.find(http::field::content_type); it != req.end()) r.contentType = std::string(it->value());
         r.remoteAddress = remote_;
-        if (server_.cfg.trustForwardedFor)
-            if (auto it = req.find("X-Forwarded-For"); it != req.end()) {
-                std::string v(it->value());
-                r.remoteAddress = v.substr(0, v.find(','));
-            }
+        if (server_.cfg.trustForwardedFor) {
+            // Every proxy appends: only the entries our proxies wrote can be believed.
+            std::string chain;
+            for (auto [it, end] = req.equal_range("X-Forwarded-For"); it != end; ++it)
+                chain += (chain.empty() ? "" : ",") + std::string(it->value());
+            r.remoteAddress = forwardedClient(remote_, chain, server_.trustedProxies);
+        }
         r.body = std::move(req.body());
         method_ = r.method;
         path_ = r.target.substr(0, r.target.find('?'));
@@ -659,6 +662,7 @@ HttpServer::HttpServer(const Config& config, Service& service) : impl_(std::make
         c.accessLog.empty() || c.accessLog == "-" ? c.accessLog : c.resolve(c.accessLog).string(),
         static_cast<std::size_t>(c.accessLogQueue), impl_->service.counters().accessLogDropped);
     impl_->maxConnections = connectionCap(c);
+    for (const auto& p : c.trustedProxies) impl_->trustedProxies.push_back(*parseNetwork(p));
     int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     impl_->pool = std::make_unique<WorkerPool>(c.workers > 0 ? c.workers : std::max(4, cores * 2), c.maxQueue);
 }

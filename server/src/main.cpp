@@ -12,6 +12,8 @@
 
 #include <curl/curl.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -153,6 +155,9 @@ std::string findConfigFile(const std::string& given) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    // Everything the server writes is private: the database (password hashes, app tokens),
+    // the outbox (live reset links), the configuration and keys that init writes.
+    ::umask(077);
     if (argc == 2 && std::strcmp(argv[1], "__hash-helper") == 0) return runHashHelper(3);
     CommandLine cl;
     try {

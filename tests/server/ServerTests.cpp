@@ -402,6 +402,54 @@ TEST_F(OneHashAtATime, ARegistrationFloodIsShedWhileLogInsWait) {
     EXPECT_GE(shed, 1);
 }
 
+// ------------------------------------------------------------ local secrets
+
+namespace {
+
+fs::perms modeOf(const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; }
+
+} // namespace
+
+TEST_F(Srv, EverythingTheServerWritesIsPrivate) {
+    server->registerPlayer("private@example.com", "secret1", "private");
+    ASSERT_EQ(server->call("/v1/account/recovery-email", {{"email", "private@example.com"}, {"title_id", server->title}})
+                  .status,
+              200);
+    server->stop();
+    const auto file = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(modeOf(server->dir() / "outbox"), fs::perms::owner_all);
+    for (auto& mail : fs::directory_iterator(server->dir() / "outbox")) EXPECT_EQ(modeOf(mail.path()), file);
+    EXPECT_EQ(modeOf(server->dir() / "access.log"), file);
+    if (!usePostgres()) EXPECT_EQ(modeOf(server->dir() / "db.sqlite"), file);
+
+    TempDir dir;
+    ASSERT_EQ(runCommand({serverBinary(), "init", "--dir", (dir.path / "dev").string(), "--port", "0"}).exitCode, 0);
+    for (const char* name : {"corvalis.toml", "corvalis.db", "key.pem", "cert.pem"})
+        EXPECT_EQ(modeOf(dir.path / "dev" / name), file) << name;
+    EXPECT_EQ(modeOf(dir.path / "dev"), fs::perms::owner_all);
+}
+
+class ForwardedFor : public Srv {
+    std::map<std::string, std::string> overrides() override {
+        return {{"server.trust_forwarded_for", "true"}, {"server.trusted_proxies", "[\"10.0.0.0/8\", \"::1\"]"},
+                {"brute_force.max_address_failures", "3"}};
+    }
+};
+
+TEST_F(ForwardedFor, TheClientIsTheLastEntryNotWrittenByATrustedProxy) {
+    server->registerPlayer("xff@example.com", "secret1", "forwarded");
+    auto login = [&](const std::string& email, const std::string& password, const std::string& chain) {
+        return server->raw("POST", "/v1/login", json{{"email", email}, {"password", password}}.dump(),
+                           {"Content-Type: application/json", "X-Forwarded-For: " + chain});
+    };
+    // The client writes whatever it likes in front; our proxy (10.x) appended its peer.
+    for (int i = 0; i < 3; ++i)
+        login("spray" + std::to_string(i) + "@example.com", "secret1",
+              "198.51.100." + std::to_string(i) + ", 203.0.113.9, 10.1.2.3");
+    EXPECT_EQ(login("xff@example.com", "secret1", "192.0.2.77, 203.0.113.9, 10.1.2.3").code(), 1199);
+    EXPECT_EQ(login("xff@example.com", "secret1", "203.0.113.10, 10.1.2.3").status, 200);
+}
+
 // ------------------------------------------------------------ statistics and leaderboards
 
 TEST_F(Srv, StatisticsAggregation) {
@@ -1183,7 +1231,7 @@ TEST(ServerMail, RecoveryThroughSmtpRelay) {
     if (usePostgres()) GTEST_SKIP() << "mail transport is the same for both stores";
     FakeSmtp smtp;
     Server s(std::map<std::string, std::string>{{"recovery.smtp_url", "\"smtp://127.0.0.1:" + std::to_string(smtp.port) + "\""},
-              {"recovery.from", "\"noreply@corvalis.test\""}});
+              {"recovery.from", "\"noreply@corvalis.test\""}, {"recovery.smtp_tls", "\"none\""}});
     s.start();
     s.registerPlayer("mail@example.com", "secret1", "mailer");
     auto r = s.call("/v1/account/recovery-email", {{"email", "mail@example.com"}, {"title_id", s.title}});
@@ -1193,6 +1241,21 @@ TEST(ServerMail, RecoveryThroughSmtpRelay) {
     EXPECT_NE(smtp.transcript.find("MAIL FROM:<noreply@corvalis.test>"), std::string::npos);
     EXPECT_NE(smtp.transcript.find("token="), std::string::npos);
     EXPECT_FALSE(fs::exists(s.dir() / "outbox"));
+}
+
+TEST(ServerMail, ARelayWithoutTlsGetsNothingUnlessConfigured) {
+    if (usePostgres()) GTEST_SKIP() << "mail transport is the same for both stores";
+    FakeSmtp smtp; // offers no STARTTLS
+    Server s(std::map<std::string, std::string>{
+        {"recovery.smtp_url", "\"smtp://127.0.0.1:" + std::to_string(smtp.port) + "\""},
+        {"recovery.smtp_user", "\"relay-user\""}, {"recovery.smtp_password", "\"relay-password\""}});
+    s.start();
+    s.registerPlayer("clear@example.com", "secret1", "cleartext");
+    auto r = s.call("/v1/account/recovery-email", {{"email", "clear@example.com"}, {"title_id", s.title}});
+    EXPECT_EQ(r.code(), 1123) << r.body;
+    s.stop();
+    EXPECT_EQ(smtp.transcript.find("AUTH"), std::string::npos) << smtp.transcript;
+    EXPECT_EQ(smtp.transcript.find("token="), std::string::npos) << smtp.transcript;
 }
 
 class PgOutage : public Srv {};
