@@ -313,7 +313,7 @@ public:
     void shutdownIfIdle() override {
         net::post(stream_.get_executor(), [self = this->shared_from_this()] {
             beast::error_code ec;
-            if (self->waitingFirstByte_) lowestSocket(self->stream_).cancel(ec);
+            if (self->waitingFirstByte_ && !self->requestArrived()) lowestSocket(self->stream_).cancel(ec);
         });
     }
 
@@ -324,6 +324,17 @@ private:
     static constexpr unsigned char kTlsHandshakeRecord = 0x16;
 
     beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
+
+    // Bytes of a next request already here (read, in the TLS layer or in the socket): a
+    // drain answers that request before it closes the connection.
+    bool requestArrived() {
+        if (buffer_.size() > 0) return true;
+        if constexpr (isTls) {
+            if (SSL_pending(stream_.native_handle()) > 0) return true;
+        }
+        beast::error_code ec;
+        return lowestSocket(stream_).available(ec) > 0 && !ec;
+    }
 
     unsigned char firstByte() const { return *static_cast<const unsigned char*>(buffer_.data().data()); }
 
@@ -378,7 +389,7 @@ private:
     static tcp::socket& lowestSocket(Stream& s) { return beast::get_lowest_layer(s).socket(); }
 
     void readRequest() {
-        if (server_.stopping && buffer_.size() == 0) return close();
+        if (server_.stopping && !requestArrived()) return close();
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_.cfg.headerLimit));
         parser_->body_limit(static_cast<std::uint64_t>(server_.cfg.bodyLimit));
@@ -494,9 +505,14 @@ private:
         res_.set(http::field::content_type, r.contentType);
         res_.set(http::field::cache_control, "no-store");
         if (r.retryAfterSeconds > 0) res_.set(http::field::retry_after, std::to_string(r.retryAfterSeconds));
-        res_.keep_alive(keepAlive_ && !server_.stopping);
+        res_.keep_alive(keepAlive_ && (!server_.stopping || requestArrived()));
         res_.body() = std::move(r.body);
         res_.prepare_payload();
+        if (method_ == "HEAD") { // the length of the GET answer, no body
+            auto length = res_.body().size();
+            res_.body().clear();
+            res_.content_length(length);
+        }
         double ms = std::chrono::duration<double, std::milli>(Clk::now() - started_).count();
         server_.log->write(remote_, method_, path_, r.status, r.errorCode, ms, res_.body().size());
         lowest().expires_after(std::chrono::milliseconds(server_.cfg.writeTimeoutMs));

@@ -1,6 +1,7 @@
 // PostgreSQL back-end through libpqxx: a pool of connections, each with the statements
-// prepared, serializable transactions retried on serialisation failures, broken connections
-// reopened on the next call (so the service recovers when the database comes back).
+// prepared, READ COMMITTED transactions (statistics aggregate inside one upsert) retried on
+// deadlocks, broken connections reopened on the next call (so the service recovers when the
+// database comes back).
 
 #include "Store.h"
 
@@ -117,8 +118,7 @@ const std::pair<const char*, std::string> kStatements[] = {
      "INSERT INTO player_statistics AS p(title_id, name, account_id, value, seq, updated_at) "
      "VALUES ($1, $2, $3, $4, nextval('player_statistics_seq'), $5) "
      "ON CONFLICT (title_id, name, account_id) DO UPDATE SET "
-     "value = LEAST(GREATEST(p.value::numeric + excluded.value, -9223372036854775808), "
-     "9223372036854775807)::bigint, seq = excluded.seq, updated_at = excluded.updated_at "
+     "value = LEAST(GREATEST(p.value::numeric + excluded.value, -2147483648), 2147483647)::bigint, seq = excluded.seq, updated_at = excluded.updated_at "
      "WHERE excluded.value <> 0"},
     {"stat_value",
      "SELECT value FROM player_statistics WHERE title_id = $1 AND name = $2 AND account_id = $3"},
@@ -167,7 +167,7 @@ AccountRow readAccount(const pqxx::row& r) {
     throw Conflict(Conflict::Field::Other, msg);
 }
 
-constexpr int kWrite = 0, kSerializable = 1, kRead = 2;
+constexpr int kWrite = 0, kRead = 1;
 
 class PgStore final : public Store {
 public:
@@ -423,24 +423,17 @@ private:
         return c;
     }
 
-    // Runs f in a transaction; retries serialisation failures and deadlocks, and once more on
-    // a fresh connection when the leased one turns out broken.
-    // mode: kWrite (one READ COMMITTED transaction), kSerializable, kRead (autocommit: one
-    // statement or reads that need no common snapshot).
+    // Runs f in a transaction; retries deadlocks, and once more on a fresh connection when the
+    // leased one turns out broken.
+    // mode: kWrite (one READ COMMITTED transaction), kRead (autocommit: one statement or reads
+    // that need no common snapshot).
     template <class F>
     auto run(int mode, F&& f) -> decltype(f(std::declval<pqxx::transaction_base&>())) {
-        const bool serializable = mode == kSerializable;
         int brokenRetries = 0;
         for (int attempt = 0;; ++attempt) {
             Lease l{this, take()};
             if (!l.c) l.c = connect();
             try {
-                if (serializable) {
-                    pqxx::transaction<pqxx::serializable> tx(*l.c);
-                    auto r = f(tx);
-                    tx.commit();
-                    return r;
-                }
                 if (mode == kRead) {
                     pqxx::nontransaction tx(*l.c);
                     return f(tx);
@@ -450,10 +443,9 @@ private:
                 tx.commit();
                 return r;
             } catch (const pqxx::unique_violation& e) {
-                if (serializable && attempt < 8) continue; // concurrent first insert of a row
                 mapUnique(e);
             } catch (const pqxx::transaction_rollback&) {
-                if (attempt >= 8) throw StoreUnavailable("postgresql: too many serialisation failures");
+                if (attempt >= 8) throw StoreUnavailable("postgresql: too many deadlocks");
                 std::this_thread::sleep_for(std::chrono::milliseconds(1 << std::min(attempt, 6)));
             } catch (const pqxx::broken_connection& e) {
                 l.c.reset();

@@ -52,7 +52,7 @@ json parseBody(const Request& r) {
     json j;
     try {
         j = json::parse(r.body);
-    } catch (const json::parse_error&) {
+    } catch (const json::exception&) { // malformed, or a number beyond any range (1e400)
         badRequest("the body is not valid JSON");
     }
     if (!j.is_object()) badRequest("the body must be a JSON object");
@@ -259,7 +259,12 @@ std::string Service::newSession(const AccountRow& a, const std::string& title, i
 
 Service::Session Service::authenticate(const Request& r) {
     std::string h = r.authorization;
-    if (h.rfind("Bearer ", 0) == 0) h = h.substr(7);
+    // The scheme is case-insensitive (RFC 9110); X-Authorization carries the bare ticket.
+    static const std::string scheme = "bearer ";
+    if (h.size() >= scheme.size() &&
+        std::equal(scheme.begin(), scheme.end(), h.begin(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+        h = h.substr(scheme.size());
     if (h.empty()) failWith(401, codes::Generic, "NotAuthenticated", "a session ticket is required");
     if (h.size() > 256) failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
     auto s = store_.session(sha256Hex(h));

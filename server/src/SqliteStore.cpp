@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <limits>
@@ -35,12 +36,9 @@ int64_t applyAggregation(Aggregation a, std::optional<int64_t> old, int64_t inco
     switch (a) {
     case Aggregation::Max: return std::max(*old, incoming);
     case Aggregation::Last: return incoming;
-    case Aggregation::Sum: {
-        int64_t r;
-        if (__builtin_add_overflow(*old, incoming, &r))
-            return incoming > 0 ? std::numeric_limits<int64_t>::max()
-                                : std::numeric_limits<int64_t>::min();
-        return r;
+    case Aggregation::Sum: { // saturates in the 32-bit range the game reads
+        constexpr int64_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+        return std::clamp<int64_t>(std::clamp(*old, lo, hi) + std::clamp(incoming, lo, hi), lo, hi);
     }
     }
     return incoming;

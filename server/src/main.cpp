@@ -50,6 +50,9 @@ int serve(const Config& c) {
     auto mailer = makeMailer(c);
     Clock clock;
     Service service(c, *store, *mailer, clock);
+    if (!service.hasher().usesHelpers())
+        std::cerr << "corvalis-server: warning: the hash helper processes could not start; "
+                     "hashing in-process (slower with many cores)\n";
     HttpServer server(c, service);
     uint16_t port = server.listen();
     std::string host = c.listen.find(':') != std::string::npos ? "[" + c.listen + "]" : c.listen;
@@ -88,7 +91,12 @@ int runAdminCommand(const Config& c, const CommandLine& cl) {
         return 0;
     }
     if (cmd == "add-title") {
-        store->createTitle(op[0], op.size() > 1 ? op[1] : op[0], nowMs());
+        try {
+            store->createTitle(op[0], op.size() > 1 ? op[1] : op[0], nowMs());
+        } catch (const Conflict&) {
+            std::cerr << "corvalis-server: title " << op[0] << " exists already\n";
+            return 1;
+        }
         std::cout << "title " << op[0] << " added\n";
         return 0;
     }
@@ -125,6 +133,10 @@ int runAdminCommand(const Config& c, const CommandLine& cl) {
         return 0;
     }
     if (cmd == "set-aggregation") {
+        if (!store->titleExists(op[0])) {
+            std::cerr << "corvalis-server: no such title: " << op[0] << " (add-title adds one)\n";
+            return 1;
+        }
         auto agg = *parseAggregation(op[2]);
         store->setAggregation(op[0], op[1], agg);
         std::cout << "statistic " << op[1] << " of " << op[0] << " aggregates by " << aggregationName(agg)
@@ -183,7 +195,7 @@ int main(int argc, char** argv) {
         cryptoInit();
         curl_global_init(CURL_GLOBAL_DEFAULT);
         if (cl.command == "init")
-            return runInit(cl.initDir, cl.plainHttp, cl.port);
+            return runInit(cl.initDir, cl.plainHttp, cl.port, cl.databaseUrl);
         Config c = Config::load(configPath);
         c.validate();
         if (cl.command == "serve")

@@ -247,7 +247,11 @@ void Server::start(const StartOptions& options) {
             setrlimit(RLIMIT_NOFILE, &lim);
         }
         std::string bin = serverBinary(), cfg = configPath.string();
-        execl(bin.c_str(), bin.c_str(), "--config", cfg.c_str(), static_cast<char*>(nullptr));
+        if (!options.loader.empty())
+            execl(options.loader.c_str(), options.loader.c_str(), bin.c_str(), "--config", cfg.c_str(),
+                  static_cast<char*>(nullptr));
+        else
+            execl(bin.c_str(), bin.c_str(), "--config", cfg.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     std::string piped;

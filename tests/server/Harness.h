@@ -78,6 +78,7 @@ public:
     struct StartOptions {
         bool stdoutToPipe = false; // the server's standard output is a small pipe read only up to the start line
         int fileLimit = 0;         // RLIMIT_NOFILE of the server process; 0: inherited
+        std::string loader;        // runs the server through this program (e.g. the dynamic loader)
     };
     void start() { start(StartOptions{}); }
     void start(const StartOptions& options);

@@ -4,6 +4,7 @@
 #include "Harness.h"
 
 #include <gtest/gtest.h>
+#include <pqxx/pqxx>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <curl/curl.h>
@@ -167,6 +168,9 @@ TEST_F(Srv, HealthAndRegisterLoginInfo) {
     // X-Authorization works as well as Authorization: Bearer.
     auto x = server->raw("POST", "/v1/account/info", "{}", {"X-Authorization: " + ticket});
     EXPECT_EQ(x.status, 200);
+    // The scheme is case-insensitive.
+    EXPECT_EQ(server->raw("POST", "/v1/account/info", "{}", {"Authorization: bearer " + ticket}).status, 200);
+    EXPECT_EQ(server->raw("POST", "/v1/account/info", "{}", {"Authorization: BEARER " + ticket}).status, 200);
 }
 
 TEST_F(Srv, RegisterErrors) {
@@ -418,9 +422,13 @@ TEST_F(Srv, EverythingTheServerWritesIsPrivate) {
     server->stop();
     const auto file = fs::perms::owner_read | fs::perms::owner_write;
     EXPECT_EQ(modeOf(server->dir() / "outbox"), fs::perms::owner_all);
-    for (auto& mail : fs::directory_iterator(server->dir() / "outbox")) EXPECT_EQ(modeOf(mail.path()), file);
+    for (auto& mail : fs::directory_iterator(server->dir() / "outbox")) {
+        EXPECT_EQ(modeOf(mail.path()), file);
+    }
     EXPECT_EQ(modeOf(server->dir() / "access.log"), file);
-    if (!usePostgres()) EXPECT_EQ(modeOf(server->dir() / "db.sqlite"), file);
+    if (!usePostgres()) {
+        EXPECT_EQ(modeOf(server->dir() / "db.sqlite"), file);
+    }
 
     TempDir dir;
     ASSERT_EQ(runCommand({serverBinary(), "init", "--dir", (dir.path / "dev").string(), "--port", "0"}).exitCode, 0);
@@ -469,6 +477,13 @@ TEST_F(Srv, StatisticsAggregation) {
     EXPECT_EQ(up("Laps", 4), 7);
     EXPECT_EQ(up("Latest", 9), 9);
     EXPECT_EQ(up("Latest", 2), 2);
+    // Sums stay in the 32-bit range the game reads.
+    ASSERT_EQ(server->cli({"set-aggregation", server->title, "Debt", "sum"}).exitCode, 0);
+    EXPECT_EQ(up("Laps", 2000000000), 2000000007);
+    EXPECT_EQ(up("Laps", 2000000000), 2147483647);
+    EXPECT_EQ(up("Laps", -7), 2147483640);
+    EXPECT_EQ(up("Debt", -2000000000), -2000000000);
+    EXPECT_EQ(up("Debt", -2000000000), -2147483648LL);
     auto bad = server->call("/v1/statistics/update", {{"statistics", {{{"name", "Best"}, {"value", 1LL << 40}}}}}, t);
     EXPECT_EQ(bad.code(), 1000);
     EXPECT_EQ(server->call("/v1/statistics/update", {{"statistics", json::array()}}, t).code(), 1000);
@@ -540,6 +555,9 @@ TEST_F(Srv, MalformedInput) {
     EXPECT_EQ(post("/v1/login", "[1,2]").code(), 1000);
     EXPECT_EQ(post("/v1/login", "{\"email\": 5, \"password\": \"x\"}").code(), 1000);
     EXPECT_EQ(post("/v1/login", "{\"email\": \"a@b.com\"}").code(), 1000);
+    auto huge = post("/v1/login", "{\"email\": 1e400}");
+    EXPECT_EQ(huge.status, 400);
+    EXPECT_EQ(huge.code(), 1000);
     EXPECT_EQ(post("/v1/login", std::string("{\"email\": \"a\xff@b.com\", \"password\": \"secret1\"}")).code(), 1000);
     EXPECT_EQ(post("/v1/leaderboard", "{\"statistic\": \"S\", \"max_results\": 1.5}").code(), 1000);
     EXPECT_EQ(post("/v1/account/display-name", "{\"display_name\": \"bad\\u0007name\"}").code(), 1000);
@@ -661,7 +679,9 @@ TEST(ServerConnections, OneAddressCannotHoldEveryConnection) {
 TEST(ServerConnections, TheConnectionCapFitsTheFileLimit) {
     if (usePostgres()) GTEST_SKIP() << "transport: tested once, on SQLite";
     Server s;
-    s.start(Server::StartOptions{.fileLimit = 300});
+    Server::StartOptions options;
+    options.fileLimit = 300;
+    s.start(options);
     EXPECT_NE(s.stderrText().find("max_connections lowered to 236 by the file limit (300 descriptors, 64 reserved)"),
               std::string::npos)
         << s.stderrText();
@@ -673,7 +693,9 @@ TEST(ServerConnections, RunningOutOfFilesBacksOffAndSaysSoOnce) {
     // No descriptors reserved: the connections themselves exhaust the file limit.
     Server s(std::map<std::string, std::string>{{"server.reserved_files", "0"},
                                                 {"server.max_connections_per_address", "1000"}});
-    s.start(Server::StartOptions{.fileLimit = 64});
+    Server::StartOptions options;
+    options.fileLimit = 64;
+    s.start(options);
     // One request first: the sanitizers' type checks need a pipe the first time they meet a
     // type, which they cannot have while every descriptor is taken.
     ASSERT_EQ(s.raw("GET", "/healthz", "").status, 200);
@@ -703,7 +725,9 @@ TEST(ServerAccessLog, AReaderThatStopsDrainingFreezesNoRequest) {
     if (usePostgres()) GTEST_SKIP() << "transport: tested once, on SQLite";
     Server s(std::map<std::string, std::string>{{"server.access_log", "\"-\""},
                                                 {"server.access_log_queue", "4"}});
-    s.start(Server::StartOptions{.stdoutToPipe = true});
+    Server::StartOptions options;
+    options.stdoutToPipe = true;
+    s.start(options);
     // A 4 KiB pipe holds some 40 lines; nobody reads it.
     for (int i = 0; i < 150; ++i) ASSERT_EQ(s.raw("GET", "/healthz", "").status, 200) << i;
     EXPECT_GT(s.counters().value("access_log_dropped", int64_t{0}), 0);
@@ -722,6 +746,16 @@ TEST_F(Srv, ExpectContinueAndKeepAlive) {
     RawSocket c(server->port);
     c.send("POST /v1/login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nExpect: 100-continue\r\n\r\n");
     EXPECT_NE(c.readAll(500).find("100 Continue"), std::string::npos);
+    // HEAD: the GET answer's length, no body; the next answer follows at once.
+    RawSocket h(server->port);
+    h.send("HEAD /healthz HTTP/1.1\r\nHost: x\r\n\r\nGET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    std::string both = h.readAll(1000);
+    EXPECT_EQ(both.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << both;
+    auto second = both.find("HTTP/1.1 200 OK", 1);
+    ASSERT_NE(second, std::string::npos) << both;
+    EXPECT_EQ(both.substr(0, second).find("{\"status\""), std::string::npos) << both;
+    EXPECT_NE(both.substr(0, second).find("Content-Length: 15"), std::string::npos) << both;
+    EXPECT_NE(both.find("{\"status\":\"ok\"}", second), std::string::npos) << both;
 }
 
 TEST_F(Srv, GracefulShutdownFinishesRequestsInFlight) {
@@ -747,6 +781,31 @@ TEST_F(Srv, GracefulShutdownFinishesRequestsInFlight) {
     // Both connections open at the signal count: the idle one and the one that finished.
     EXPECT_NE(readFile(server->dir() / "stdout.log").find("corvalis-server: drained 2 connections, stopped"),
               std::string::npos);
+}
+
+class SlowHashes : public Srv {
+    std::map<std::string, std::string> overrides() override { return {{"accounts.argon2_passes", "30"}}; }
+};
+
+TEST_F(SlowHashes, ADrainAnswersTheRequestThatHasArrivedBeforeClosing) {
+    server->registerPlayer("drain@example.com", "secret1", "drainer");
+    std::string body = R"({"email":"drain@example.com","password":"secret1"})";
+    RawSocket s(server->port);
+    s.send("POST /v1/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Sent while the log-in is hashing; it is in by the time the stop comes.
+    s.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    int status = -1;
+    std::thread stopper([&] { status = server->stop(); });
+    std::string answers = s.readAll(10000);
+    stopper.join();
+    auto health = answers.find("{\"status\":\"ok\"}");
+    EXPECT_NE(answers.find("session_ticket"), std::string::npos) << answers;
+    ASSERT_NE(health, std::string::npos) << answers;
+    EXPECT_NE(answers.rfind("Connection: close", health), std::string::npos) << answers;
+    EXPECT_EQ(status, 0);
 }
 
 class ShortGrace : public Srv {
@@ -1024,6 +1083,44 @@ TEST(ServerCli, RefusedCommandsSayWhyAndCreateNothing) {
         EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
         EXPECT_EQ(entriesIn(configured.path), std::vector<std::string>{"c.toml"}) << c.args[0];
     }
+}
+
+TEST_F(Srv, AdminCommandsRefuseUnknownTitlesAndDuplicates) {
+    auto unknown = server->cli({"set-aggregation", "ABCDEF", "Score", "sum"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.output.find("no such title: ABCDEF"), std::string::npos) << unknown.output;
+    EXPECT_EQ(server->queryOne("SELECT count(*) FROM statistic_definitions WHERE title_id = 'ABCDEF'"), "0");
+    auto twice = server->cli({"add-title", server->title});
+    EXPECT_EQ(twice.exitCode, 1);
+    EXPECT_EQ(twice.output, "corvalis-server: title " + server->title + " exists already\n");
+}
+
+TEST(ServerCli, InitSetsUpAPostgresqlStore) {
+    if (!usePostgres()) GTEST_SKIP() << "PostgreSQL only";
+    TempDir dir;
+    std::string url = PgCluster::instance().createDatabase();
+    auto init = runCommand({serverBinary(), "init", "--plain-http", "--port", "0", "--dir", dir.path.string(),
+                            "--database-url", url});
+    ASSERT_EQ(init.exitCode, 0) << init.output;
+    EXPECT_NE(init.output.find("database       PostgreSQL"), std::string::npos) << init.output;
+    EXPECT_FALSE(fs::exists(dir.path / "corvalis.db"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(init.output, m, std::regex("title id +([0-9A-F]+)")));
+    pqxx::connection c(url);
+    pqxx::nontransaction n(c);
+    EXPECT_EQ(n.exec("SELECT count(*) FROM titles WHERE id = " + n.quote(m[1].str()))[0][0].as<int>(), 1);
+}
+
+TEST(ServerHashing, HelpersThatCannotStartFallBackToHashingInProcess) {
+    if (usePostgres()) GTEST_SKIP() << "hashing is the same for both stores";
+    // Through the loader (as under valgrind) /proc/self/exe is not corvalis-server.
+    Server s;
+    Server::StartOptions options;
+    options.loader = "/lib64/ld-linux-x86-64.so.2";
+    s.start(options);
+    s.registerPlayer("loader@example.com", "secret1", "loader");
+    EXPECT_FALSE(s.login("loader@example.com", "secret1").empty());
+    EXPECT_NE(s.stderrText().find("hashing in-process"), std::string::npos) << s.stderrText();
 }
 
 TEST(ServerCli, DatabaseCommandsWithoutConfigurationSaySo) {
