@@ -98,6 +98,8 @@ const std::pair<const char*, std::string> kStatements[] = {
      "ON CONFLICT (scope, key) DO UPDATE SET until = excluded.until"},
     {"event_clear", "DELETE FROM rate_events WHERE scope = $1 AND key = $2"},
     {"lock_clear", "DELETE FROM rate_locks WHERE scope = $1 AND key = $2"},
+    {"event_clear_prefix", "DELETE FROM rate_events WHERE scope = $1 AND left(key, length($2)) = $2"},
+    {"lock_clear_prefix", "DELETE FROM rate_locks WHERE scope = $1 AND left(key, length($2)) = $2"},
     {"agg_get", "SELECT aggregation FROM statistic_definitions WHERE title_id = $1 AND name = $2"},
     {"agg_set",
      "INSERT INTO statistic_definitions(title_id, name, aggregation) VALUES ($1, $2, $3) "
@@ -278,6 +280,13 @@ public:
         run(kWrite, [&](pqxx::transaction_base& w) {
             w.exec_prepared("event_clear", scope, key);
             w.exec_prepared("lock_clear", scope, key);
+            return 0;
+        });
+    }
+    void clearEventsWithPrefix(const std::string& scope, const std::string& prefix) override {
+        run(kWrite, [&](pqxx::transaction_base& w) {
+            w.exec_prepared("event_clear_prefix", scope, prefix);
+            w.exec_prepared("lock_clear_prefix", scope, prefix);
             return 0;
         });
     }

@@ -92,8 +92,13 @@ private:
     std::string resolveTitle(const std::string& requested); // throws ApiFailure 1004
     Session authenticate(const Request& r);                  // throws ApiFailure
     std::string newSession(const AccountRow& a, const std::string& title, int64_t& expiresAt);
-    void checkLocked(const std::string& scope, const std::string& key);
-    void recordFailure(const std::string& scope, const std::string& key, int limit);
+    int64_t lockedForMs(const std::string& scope, const std::string& key);
+    void checkLocked(const std::string& scope, const std::string& key); // throws 429
+    // Log-in locks of an account (normalised e-mail, may be empty) tried from an address.
+    int64_t loginLockedForMs(const std::string& account, const std::string& address);
+    void checkLoginLocks(const std::string& account, const std::string& address); // throws 429
+    void recordLoginFailure(const std::string& account, const std::string& address);
+    void clearLoginFailures(const std::string& account, const std::string& address);
     // Counts a call of the client (its source key) and refuses it beyond perHour an hour.
     void limitPerClient(const std::string& scope, const std::string& address, int perHour);
     void limitPerHour(const std::string& scope, const std::string& key, int perHour);

@@ -405,6 +405,16 @@ public:
         });
     }
 
+    void clearEventsWithPrefix(const std::string& scope, const std::string& prefix) override {
+        write([&](Conn& c) {
+            c.prepare("DELETE FROM rate_events WHERE scope = ?1 AND substr(key, 1, length(?2)) = ?2")
+                .bind(1, scope).bind(2, prefix).run();
+            c.prepare("DELETE FROM rate_locks WHERE scope = ?1 AND substr(key, 1, length(?2)) = ?2")
+                .bind(1, scope).bind(2, prefix).run();
+            return 0;
+        });
+    }
+
     std::optional<Aggregation> aggregation(const std::string& title, const std::string& stat) override {
         return read([&](Conn& c) { return aggregationIn(c, title, stat); });
     }

@@ -92,6 +92,8 @@ public:
                             int64_t since) = 0;
     virtual void setLock(const std::string& scope, const std::string& key, int64_t until) = 0;
     virtual void clearEvents(const std::string& scope, const std::string& key) = 0;
+    // Events and locks of the scope whose key starts with `prefix`.
+    virtual void clearEventsWithPrefix(const std::string& scope, const std::string& prefix) = 0;
 
     virtual std::optional<Aggregation> aggregation(const std::string& title,
                                                    const std::string& stat) = 0;

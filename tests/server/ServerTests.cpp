@@ -107,6 +107,8 @@ std::string formEscape(const std::string& s) {
     return r;
 }
 
+std::string outboxToken(const fs::path& outbox);
+
 std::string readFile(const fs::path& p) {
     std::ifstream in(p);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -288,6 +290,57 @@ TEST_F(Srv, BruteForceLockPerAddress) {
     EXPECT_EQ(server->call("/v1/login", {{"email", "victim@example.com"}, {"password", "secret1"}}).status, 200);
 }
 
+class ManySources : public Srv {
+    std::map<std::string, std::string> overrides() override {
+        return {{"server.trust_forwarded_for", "true"}, {"brute_force.max_account_failures_all_sources", "8"},
+                {"brute_force.max_address_failures", "20"}};
+    }
+
+protected:
+    HttpResult login(const std::string& password, const std::string& source) {
+        return server->raw("POST", "/v1/login", json{{"email", "target@example.com"}, {"password", password}}.dump(),
+                           {"Content-Type: application/json", "X-Forwarded-For: " + source});
+    }
+    void SetUp() override {
+        Srv::SetUp();
+        server->registerPlayer("target@example.com", "secret1", "target");
+    }
+};
+
+TEST_F(ManySources, FailuresLockTheirSourceNotTheAccount) {
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(login("guess" + std::to_string(i), "203.0.113.1").code(), 1142);
+    EXPECT_EQ(login("secret1", "203.0.113.1").code(), 1199);
+    EXPECT_EQ(login("secret1", "198.51.100.1").status, 200);
+    // IPv6 sources count per /64.
+    for (int i = 1; i <= 5; ++i) login("guess", "2001:db8:1::" + std::to_string(i));
+    EXPECT_EQ(login("secret1", "2001:db8:1::99").code(), 1199);
+    EXPECT_EQ(login("secret1", "2001:db8:2::1").status, 200);
+}
+
+TEST_F(ManySources, ManySourcesSlowTheAccountDownWithADoublingDelay) {
+    for (int i = 1; i <= 8; ++i) login("guess", "192.0.2." + std::to_string(i));
+    auto locked = login("secret1", "198.51.100.7");
+    EXPECT_EQ(locked.code(), 1199);
+    EXPECT_EQ(locked.headers["retry-after"], "1");
+    server->advanceClock(1001);
+    login("guess", "192.0.2.9");
+    EXPECT_EQ(login("secret1", "198.51.100.7").headers["retry-after"], "2");
+    server->advanceClock(2001);
+    EXPECT_EQ(login("secret1", "198.51.100.7").status, 200);
+}
+
+TEST_F(ManySources, AResetLiftsEveryLock) {
+    for (int i = 0; i < 5; ++i) login("guess", "203.0.113.1");
+    for (int i = 1; i <= 8; ++i) login("guess", "192.0.2." + std::to_string(i));
+    ASSERT_EQ(login("secret1", "203.0.113.1").code(), 1199);
+    ASSERT_EQ(server->call("/v1/account/recovery-email", {{"email", "target@example.com"}, {"title_id", server->title}})
+                  .status,
+              200);
+    std::string token = outboxToken(server->dir() / "outbox");
+    ASSERT_EQ(server->call("/v1/account/reset-password", {{"token", token}, {"new_password", "secret2"}}).status, 200);
+    EXPECT_EQ(login("secret2", "203.0.113.1").status, 200);
+}
+
 TEST_F(Srv, RecoveryEmail) {
     server->registerPlayer("rec@example.com", "secret1", "recover");
     auto rec = [&](json b) { return server->call("/v1/account/recovery-email", b); };
@@ -316,6 +369,8 @@ TEST_F(Srv, RecoveryEmail) {
     rec({{"email", "rec@example.com"}, {"title_id", server->title}});
     auto limited = rec({{"email", "rec@example.com"}, {"title_id", server->title}});
     EXPECT_EQ(limited.code(), 1199);
+    server->advanceClock(16 * 60 * 1000); // an hour means an hour, not the log-in window
+    EXPECT_EQ(rec({{"email", "rec@example.com"}, {"title_id", server->title}}).code(), 1199);
     server->cli({"ban", "rec@example.com"});
     server->advanceClock(3601 * 1000);
     EXPECT_EQ(rec({{"email", "rec@example.com"}, {"title_id", server->title}}).code(), 1002);
@@ -628,6 +683,41 @@ TEST_F(Srv, OwnServerLogin) {
     EXPECT_EQ(r1.status, 200);
     EXPECT_EQ(phpDecrypt(r1.j.value("code", ""), "t"), "10002");
     EXPECT_EQ(server->raw("POST", "/login/encrypted/", "nonsense", {}).status, 400);
+}
+
+TEST_F(Srv, OwnLoginCredentialFailuresAreAlike) {
+    ASSERT_EQ(server->cli({"add-app", "corvalis-test", "app-token"}).exitCode, 0);
+    server->registerPlayer("alike@example.com", "secret1", "alike");
+    ASSERT_EQ(server->cli({"allow", "corvalis-test", "alike@example.com"}).exitCode, 0);
+    const std::string token = "app-token";
+    auto post = [&](const std::string& email, const std::string& password) {
+        std::string form = "appid=" + formEscape(phpEncrypt("corvalis-test", token)) + "&apptoken=" + token +
+                           "&email=" + formEscape(email) + "&password=" + formEscape(password);
+        return server->raw("POST", "/login/encrypted/", form, {"Content-Type: application/x-www-form-urlencoded"});
+    };
+    const std::string good = phpEncrypt("alike@example.com", token);
+    auto wrong = post(good, phpEncrypt("wrong!", token));
+    ASSERT_EQ(phpDecrypt(wrong.j.value("code", ""), token), "10001");
+    struct Case {
+        const char* what;
+        std::string email, password;
+    };
+    const Case cases[] = {
+        {"unknown account", phpEncrypt("nobody@example.com", token), phpEncrypt("secret1", token)},
+        {"bad padding in the e-mail", b64(std::string(16, 'x')), phpEncrypt("secret1", token)},
+        {"bad Base64 in the password", good, "!!not base64!!"},
+        {"wrong password", good, phpEncrypt("wrong again", token)},
+        {"wrong password", good, phpEncrypt("wrong again", token)},
+        {"wrong password (the fifth for the account: locks it)", good, phpEncrypt("wrong again", token)},
+        {"locked, right password", good, phpEncrypt("secret1", token)},
+    };
+    for (const auto& c : cases) {
+        int64_t before = hashesRun(*server);
+        auto r = post(c.email, c.password);
+        EXPECT_EQ(r.status, 200) << c.what;
+        EXPECT_EQ(r.body, wrong.body) << c.what;
+        EXPECT_EQ(hashesRun(*server) - before, 1) << c.what;
+    }
 }
 
 // ------------------------------------------------------------ transport and operation
