@@ -203,6 +203,8 @@ void Server::writeConfig(std::map<std::string, std::string> overrides) {
         {"brute_force", {{"window_seconds", "600"}, {"max_account_failures", "5"}, {"max_address_failures", "12"},
                          {"lock_seconds", "300"}}},
         {"recovery", {{"per_address_per_hour", "3"}, {"per_client_per_hour", "50"}, {"outbox", "\"outbox\""}}},
+        // Every test client is 127.0.0.1.
+        {"limits", {{"register_per_client_per_hour", "100"}}},
         {"testing", {{"clock_control", "true"}}},
     };
     for (auto& [k, v] : overrides) {

@@ -195,6 +195,13 @@ TEST_F(Srv, RegisterErrors) {
     EXPECT_EQ(reg({{"email", "e@example.com"}, {"password", "123456"}, {"username", "abc"}}).status, 200);
     EXPECT_EQ(reg({{"email", "f@example.com"}, {"password", "123456"}, {"username", std::string(20, 'y')}}).status, 200);
     EXPECT_EQ(reg({{"email", "用户@例子.com"}, {"password", "123456"}, {"username", "玩家一号"}}).status, 200);
+    // The game's e-mail rule and display-name rule (the library both link).
+    EXPECT_EQ(reg({{"email", "x\u207F\u2102@example.com"}, {"password", "123456"}, {"username", "letters"}}).status, 200);
+    for (const char* hidden : {"\u202Eevil", "ab\u200Bc", "a\u2028bc", "\u200D\u200D\u200D"})
+        EXPECT_EQ(reg({{"email", "h@example.com"}, {"password", "123456"}, {"username", "hidden"}, {"display_name", hidden}})
+                      .name(),
+                  "InvalidDisplayName")
+            << hidden;
     auto e = reg({{"email", "g@example.com"}, {"password", "123456"}, {"username", "tab\there"}});
     EXPECT_EQ(e.code(), 1003);
     EXPECT_EQ(e.j["error"]["name"], "InvalidUsernameOrPassword");
