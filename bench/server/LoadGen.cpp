@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
     std::string scenario = "leaderboard", statistic = "Score";
     long boardSize = 1000000;
     double deep = 0.0; // share of leaderboard requests for a random page deep in the board
+    int flood = 0;     // extra connections registering new accounts meanwhile (not measured)
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string k = argv[i], v = argv[i + 1];
         if (k == "--port") port = std::stoi(v);
@@ -105,10 +106,11 @@ int main(int argc, char** argv) {
         else if (k == "--statistic") statistic = v;
         else if (k == "--board-size") boardSize = std::stol(v);
         else if (k == "--deep-fraction") deep = std::stod(v);
+        else if (k == "--flood") flood = std::stoi(v);
         else { std::cerr << "unknown option " << k << "\n"; return 2; }
     }
     if (port <= 0) {
-        std::cerr << "usage: corvalis-server-bench --port P [--scenario leaderboard|update|login] "
+        std::cerr << "usage: corvalis-server-bench --port P [--scenario leaderboard|update|login] [--flood N] "
                      "[--connections C] [--requests N] [--seconds S]\n";
         return 2;
     }
@@ -128,7 +130,24 @@ int main(int argc, char** argv) {
             tickets.push_back(json::parse(body)["session_ticket"]);
         }
     }
-    std::atomic<long> issued{0}, errors{0};
+    std::atomic<long> issued{0}, errors{0}, floodSent{0}, floodShed{0};
+    std::atomic<bool> measuring{true};
+    // A registration flood beside the measured calls: every registration costs the server a hash.
+    std::vector<std::thread> flooders;
+    for (int f = 0; f < flood; ++f)
+        flooders.emplace_back([&, f] {
+            Conn c(port);
+            std::string body;
+            for (long n = 0; measuring; ++n) {
+                std::string id = std::to_string(::getpid()) + "-" + std::to_string(f) + "-" + std::to_string(n);
+                int s = c.post("/v1/register",
+                               json{{"email", "flood" + id + "@bench.example"}, {"password", "bench-password"},
+                                    {"require_both_username_and_email", false}}.dump(), "", body);
+                if (s < 0) break;
+                ++floodSent;
+                if (s == 503) ++floodShed;
+            }
+        });
     std::mutex m;
     std::vector<double> latencies;
     auto deadline = Clk::now() + std::chrono::duration_cast<Clk::duration>(std::chrono::duration<double>(seconds));
@@ -170,9 +189,14 @@ int main(int argc, char** argv) {
             latencies.insert(latencies.end(), mine.begin(), mine.end());
         });
     for (auto& t : th) t.join();
+    measuring = false;
+    for (auto& t : flooders) t.join();
     double elapsed = std::chrono::duration<double>(Clk::now() - t0).count();
     double p50 = pct(latencies, 0.50), p99 = pct(latencies, 0.99);
     if (scenario == "leaderboard") scenario += deep > 0 ? "-deep" : "-top20";
+    if (flood > 0)
+        std::printf("flood: %d connections sent %ld registrations, %ld shed with 503\n", flood, floodSent.load(),
+                    floodShed.load());
     std::printf("scenario=%s connections=%d requests=%zu errors=%ld seconds=%.2f rps=%.0f p50_ms=%.2f p99_ms=%.2f\n",
                 scenario.c_str(), connections, latencies.size(), errors.load(), elapsed,
                 static_cast<double>(latencies.size()) / elapsed, p50, p99);

@@ -52,6 +52,10 @@ pool_size = 16
 default_title = "BE7C4"
 [brute_force]
 max_address_failures = 0
+[limits]
+# One address plays every client here; the flood below tests the hash queue, not these limits.
+register_per_client_per_hour = 0
+reset_per_client_per_hour = 0
 TOML
     "$server" --config "$cfg" add-title BE7C4 Bench >/dev/null
     echo "== $1: seeding $entries leaderboard entries"
@@ -64,6 +68,9 @@ TOML
     "$load" --port "$port" --scenario leaderboard --connections 16 --requests 400 --seconds 20 --board-size "$entries" --deep-fraction 1
     "$load" --port "$port" --scenario update --connections 32 --requests 40000 --seconds 20
     "$load" --port "$port" --scenario login --connections 32 --requests 2000 --seconds 20
+    echo "   log-ins beside a registration flood of 64 connections:"
+    "$load" --port "$port" --scenario login --connections 8 --requests 1000 --seconds 20
+    "$load" --port "$port" --scenario login --connections 8 --requests 1000 --seconds 20 --flood 64
     kill "$pid"; wait "$pid" || true; pid=""
 }
 

@@ -20,8 +20,10 @@ struct CommandSpec {
 
 const CommandSpec kCommands[] = {
     {"serve", "", "serve (the default)", false},
-    {"init", "[--dir D] [--plain-http] [--port N]",
-     "configuration, database, title, application and a\nself-signed certificate in D (default: .)", false},
+    {"init", "[--dir D] [--plain-http] [--port N] [--database-url URL]",
+     "configuration, database, title, application and a\nself-signed certificate in D (default: .);\n"
+     "with a PostgreSQL URL, the store is that database",
+     false},
     {"help", "[COMMAND]", "this text, or one command's usage", false},
     {"migrate", "", "apply database migrations", true},
     {"add-title", "ID [NAME]", "add a title (1 to 16 hex digits)", true},
@@ -117,6 +119,11 @@ void parseInit(const CommandSpec& c, const std::vector<std::string>& ops, Comman
             const std::string& d = value();
             checkNotEmpty(c, "--dir", d);
             out.initDir = d;
+        } else if (o == "--database-url") {
+            const std::string& url = value();
+            if (url.rfind("postgresql://", 0) != 0 && url.rfind("postgres://", 0) != 0)
+                fail(c, "--database-url needs a postgresql:// URL, not " + inQuotes(url));
+            out.databaseUrl = url;
         } else if (o == "--port") {
             const std::string& p = value();
             auto port = parseInteger(p);

@@ -23,6 +23,7 @@ struct CommandLine {
     std::filesystem::path initDir = ".";
     bool plainHttp = false;
     int port = 8443;
+    std::string databaseUrl; // empty: SQLite in the folder
     // hash-bench N, seed-leaderboard COUNT
     int64_t count = 0;
 

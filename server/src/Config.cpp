@@ -2,6 +2,8 @@
 
 #include <toml++/toml.h>
 
+#include "Address.h"
+
 #include <boost/asio/ip/address.hpp>
 
 #include <cstdlib>
@@ -54,6 +56,33 @@ public:
         }
     }
 
+    // A TOML array of strings, or a comma-separated list in the environment.
+    void strings(const char* section, const char* key, std::vector<std::string>& out) {
+        if (const char* e = std::getenv(envName(section, key).c_str())) {
+            out.clear();
+            std::string all = e;
+            for (std::size_t p = 0; p <= all.size();) {
+                std::size_t comma = std::min(all.find(',', p), all.size());
+                std::string item = all.substr(p, comma - p);
+                item.erase(0, item.find_first_not_of(' '));
+                item.erase(item.find_last_not_of(' ') + 1);
+                if (!item.empty()) out.push_back(item);
+                p = comma + 1;
+            }
+            return;
+        }
+        if (auto n = node(section, key)) {
+            auto a = n->as_array();
+            if (!a) throw ConfigError(std::string(section) + "." + key + " must be an array of strings");
+            out.clear();
+            for (auto& item : *a) {
+                auto v = item.value<std::string>();
+                if (!v) throw ConfigError(std::string(section) + "." + key + " must be an array of strings");
+                out.push_back(*v);
+            }
+        }
+    }
+
 private:
     const toml::node* node(const char* section, const char* key) {
         if (!table_) return nullptr;
@@ -93,6 +122,8 @@ Config Config::load(const std::filesystem::path& path) {
     r.integer("server", "workers", c.workers);
     r.integer("server", "max_queue", c.maxQueue);
     r.integer("server", "max_connections", c.maxConnections);
+    r.integer("server", "max_connections_per_address", c.maxConnectionsPerAddress);
+    r.integer("server", "reserved_files", c.reservedFiles);
     r.integer("server", "header_limit", c.headerLimit);
     r.integer("server", "body_limit", c.bodyLimit);
     r.integer("server", "read_timeout_ms", c.readTimeoutMs);
@@ -100,7 +131,9 @@ Config Config::load(const std::filesystem::path& path) {
     r.integer("server", "write_timeout_ms", c.writeTimeoutMs);
     r.integer("server", "shutdown_grace_ms", c.shutdownGraceMs);
     r.str("server", "access_log", c.accessLog);
+    r.integer("server", "access_log_queue", c.accessLogQueue);
     r.boolean("server", "trust_forwarded_for", c.trustForwardedFor);
+    r.strings("server", "trusted_proxies", c.trustedProxies);
     r.boolean("tls", "enabled", c.tls);
     r.str("tls", "certificate", c.certificate);
     r.str("tls", "private_key", c.privateKey);
@@ -114,17 +147,25 @@ Config Config::load(const std::filesystem::path& path) {
     r.integer("accounts", "argon2_memory_kib", c.argon2MemoryKiB);
     r.integer("accounts", "argon2_passes", c.argon2Passes);
     r.integer("accounts", "hash_concurrency", c.hashConcurrency);
+    r.integer("accounts", "hash_queue", c.hashQueue);
+    r.integer("accounts", "new_password_hash_queue", c.newPasswordHashQueue);
     r.boolean("accounts", "hide_unknown_accounts", c.hideUnknownAccounts);
     r.integer("brute_force", "window_seconds", c.windowSeconds);
     r.integer("brute_force", "max_account_failures", c.maxAccountFailures);
     r.integer("brute_force", "max_address_failures", c.maxAddressFailures);
     r.integer("brute_force", "lock_seconds", c.lockSeconds);
+    r.integer("brute_force", "account_window_seconds", c.accountWindowSeconds);
+    r.integer("brute_force", "max_account_failures_all_sources", c.maxAccountFailuresAllSources);
+    r.integer("brute_force", "account_delay_seconds", c.accountDelaySeconds);
+    r.integer("limits", "register_per_client_per_hour", c.registerPerClientPerHour);
+    r.integer("limits", "reset_per_client_per_hour", c.resetPerClientPerHour);
     r.integer("recovery", "per_address_per_hour", c.recoveryPerAddressPerHour);
     r.integer("recovery", "per_client_per_hour", c.recoveryPerClientPerHour);
     r.integer("recovery", "token_minutes", c.recoveryTokenMinutes);
     r.str("recovery", "smtp_url", c.smtpUrl);
     r.str("recovery", "smtp_user", c.smtpUser);
     r.str("recovery", "smtp_password", c.smtpPassword);
+    r.str("recovery", "smtp_tls", c.smtpTls);
     r.str("recovery", "from", c.mailFrom);
     r.str("recovery", "outbox", c.outbox);
     r.str("recovery", "reset_link", c.resetLink);
@@ -170,6 +211,13 @@ void Config::validate() const {
     if (clockControl && !isLoopbackAddress(listen))
         throw ConfigError("testing.clock_control is only allowed on a loopback address");
     if (sessionHours <= 0) throw ConfigError("accounts.session_hours must be positive");
+    if (smtpTls != "required" && smtpTls != "none")
+        throw ConfigError("recovery.smtp_tls must be \"required\" or \"none\"");
+    for (const auto& p : trustedProxies)
+        if (!parseNetwork(p)) throw ConfigError("server.trusted_proxies: not an address or CIDR block: " + p);
+    if (maxConnections < 1 || maxConnectionsPerAddress < 1 || accessLogQueue < 1 || hashQueue < 0 ||
+        newPasswordHashQueue < 0 || reservedFiles < 0)
+        throw ConfigError("server and hash limits must be positive");
 }
 
 } // namespace corvalis::server

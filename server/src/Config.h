@@ -21,15 +21,19 @@ struct Config {
     int ioThreads = 0;      // 0: from the core count
     int workers = 0;        // request workers (database and hashing); 0: from the core count
     int maxQueue = 4096;    // requests waiting for a worker before 1123 is answered
-    int maxConnections = 10000;
+    int maxConnections = 10000;          // also capped by the process's file limit
+    int maxConnectionsPerAddress = 64;   // per client address (IPv6: per /64)
+    int reservedFiles = 64;              // descriptors kept free for the database, log and helpers
     int headerLimit = 8 * 1024;
     int bodyLimit = 64 * 1024;
     int readTimeoutMs = 10000;   // whole request, from its first byte
-    int idleTimeoutMs = 60000;   // keep-alive connection waiting for a request
+    int idleTimeoutMs = 60000;   // keep-alive connection waiting for its next request
     int writeTimeoutMs = 10000;
     int shutdownGraceMs = 30000;
     std::string accessLog = "-"; // "-" standard output, "" off, else a file path
+    int accessLogQueue = 10000;  // lines waiting for the writer; beyond, dropped and counted
     bool trustForwardedFor = false;
+    std::vector<std::string> trustedProxies; // addresses or CIDR blocks skipped in X-Forwarded-For
 
     // [tls]
     bool tls = true;
@@ -49,13 +53,22 @@ struct Config {
     int argon2MemoryKiB = 19456;   // OWASP minimum: 19 MiB
     int argon2Passes = 2;
     int hashConcurrency = 0;       // 0: the core count
+    int hashQueue = 256;           // log-ins waiting for a hash slot; beyond, 1123
+    int newPasswordHashQueue = 8;  // registrations and resets waiting; beyond, 1123
     bool hideUnknownAccounts = false; // answer 1142 instead of 1001 on log-in
 
     // [brute_force]
     int windowSeconds = 900;
-    int maxAccountFailures = 5;
-    int maxAddressFailures = 20;
+    int maxAccountFailures = 5;    // for one account from one source (IPv6: its /64)
+    int maxAddressFailures = 20;   // from one source, whatever the accounts
     int lockSeconds = 900;
+    int accountWindowSeconds = 3600;
+    int maxAccountFailuresAllSources = 50; // then the account waits, 1 s doubling per failure
+    int accountDelaySeconds = 1;
+
+    // [limits]: calls per client address (IPv6: its /64) and hour
+    int registerPerClientPerHour = 20;
+    int resetPerClientPerHour = 20;
 
     // [recovery]
     int recoveryPerAddressPerHour = 3;
@@ -64,6 +77,7 @@ struct Config {
     std::string smtpUrl;           // e.g. smtps://mail.example.com:465; empty: outbox folder
     std::string smtpUser;
     std::string smtpPassword;
+    std::string smtpTls = "required"; // "required" (smtps:// or STARTTLS) | "none"
     std::string mailFrom = "no-reply@corvalis.invalid";
     std::string outbox = "outbox";
     std::string resetLink = "https://corvalis.invalid/reset?token=";

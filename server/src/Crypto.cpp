@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,6 +150,7 @@ namespace {
 // Helper protocol over a SOCK_SEQPACKET pair, one message each way:
 // request  = op ('H' hash, 'V' verify) + 8-byte ops + 8-byte mem + 4-byte length of A + A + B
 // answer   = 'K' + encoded hash, 'Y' / 'N' for verify, 'E' on failure.
+// A lone 'P' is answered 'P': the start-up check that the helper is this program.
 constexpr std::size_t kMaxMessage = 8192;
 
 void put64(std::string& s, uint64_t v) {
@@ -169,7 +171,9 @@ int runHashHelper(int fd) {
         ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
         if (n <= 0) return 0;
         std::string answer = "E";
-        if (n >= 21) {
+        if (n == 1 && buf[0] == 'P') {
+            answer = "P";
+        } else if (n >= 21) {
             char op = buf[0];
             unsigned long long ops = get64(buf.data() + 1);
             std::size_t mem = static_cast<std::size_t>(get64(buf.data() + 9));
@@ -189,14 +193,72 @@ int runHashHelper(int fd) {
     }
 }
 
-PasswordHasher::PasswordHasher(int memoryKiB, int passes, int concurrency, bool helperProcesses)
+PasswordHasher::PasswordHasher(int memoryKiB, int passes, Limits limits, bool helperProcesses)
     : ops_(static_cast<unsigned long long>(passes)),
       mem_(static_cast<std::size_t>(memoryKiB) * 1024u),
-      slots_(std::clamp(concurrency, 1, 1024)) {
-    useHelpers_ = helperProcesses;
-    if (helperProcesses)
-        for (int i = 0; i < std::clamp(concurrency, 1, 1024); ++i) idle_.push_back(spawn());
+      limits_(limits) {
+    limits_.concurrency = std::clamp(limits_.concurrency, 1, 1024);
+    useHelpers_ = helperProcesses && startHelpers(limits_.concurrency);
     dummy_ = hash(randomBytes(16));
+    runs_ = 0;
+}
+
+bool PasswordHasher::startHelpers(int count) {
+    char path[4096];
+    ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return false;
+    exe_.assign(path, static_cast<std::size_t>(n));
+    auto answersPing = [](int fd) {
+        timeval limit{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        char answer = 0;
+        bool ok = ::send(fd, "P", 1, MSG_NOSIGNAL) == 1 && ::recv(fd, &answer, 1, 0) == 1 && answer == 'P';
+        timeval none{0, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+        return ok;
+    };
+    try {
+        for (int i = 0; i < count; ++i) {
+            idle_.push_back(spawn());
+            if (!answersPing(idle_.back().fd)) throw std::runtime_error("the hash helper did not answer");
+        }
+        return true;
+    } catch (const std::exception&) {
+        for (auto& h : idle_) {
+            ::close(h.fd);
+            ::kill(h.pid, SIGKILL);
+        }
+        for (int pid : pids_) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+        idle_.clear();
+        pids_.clear();
+        return false;
+    }
+}
+
+void PasswordHasher::acquire(Kind kind) {
+    std::unique_lock lock(gateMutex_);
+    int& waiting = kind == Kind::Verify ? waitingVerify_ : waitingHash_;
+    int limit = kind == Kind::Verify ? limits_.verifyQueue : limits_.hashQueue;
+    auto mayRun = [&] { return running_ < limits_.concurrency && (kind == Kind::Verify || waitingVerify_ == 0); };
+    if (!mayRun()) {
+        if (waiting >= limit) throw HashQueueFull("too many password hashes waiting");
+        ++waiting;
+        gateCv_.wait(lock, mayRun);
+        --waiting;
+    }
+    ++running_;
+    ++runs_;
+}
+
+void PasswordHasher::release() {
+    {
+        std::lock_guard lock(gateMutex_);
+        --running_;
+    }
+    gateCv_.notify_all();
 }
 
 PasswordHasher::~PasswordHasher() {
@@ -215,11 +277,11 @@ PasswordHasher::Helper PasswordHasher::spawn() {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, sv[1], 3); // dup2 clears close-on-exec
-    char exe[] = "/proc/self/exe";
+    std::string exe = exe_;
     char arg1[] = "__hash-helper";
-    char* argv[] = {exe, arg1, nullptr};
+    char* argv[] = {exe.data(), arg1, nullptr};
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, "/proc/self/exe", &fa, nullptr, argv, environ);
+    int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&fa);
     ::close(sv[1]);
     if (rc != 0) {
@@ -231,6 +293,7 @@ PasswordHasher::Helper PasswordHasher::spawn() {
 }
 
 std::string PasswordHasher::ask(char op, std::string_view a, std::string_view b) {
+    // The slot is taken by the caller (hash or verify).
     std::string msg(1, op);
     put64(msg, ops_);
     put64(msg, mem_);
@@ -239,7 +302,6 @@ std::string PasswordHasher::ask(char op, std::string_view a, std::string_view b)
     msg.append(a);
     msg.append(b);
     if (msg.size() > kMaxMessage) throw std::runtime_error("password too long");
-    slots_.acquire();
     Helper h;
     {
         std::lock_guard lock(helpersMutex_);
@@ -254,18 +316,12 @@ std::string PasswordHasher::ask(char op, std::string_view a, std::string_view b)
         if (n > 0) break;
         ::close(h.fd); // the helper died: replace it
         std::lock_guard lock(helpersMutex_);
-        try {
-            h = spawn();
-        } catch (...) {
-            slots_.release();
-            throw;
-        }
+        h = spawn();
     }
     {
         std::lock_guard lock(helpersMutex_);
         idle_.push_back(h);
     }
-    slots_.release();
     if (n <= 0) throw std::runtime_error("hash helper failed");
     answer.resize(static_cast<std::size_t>(n));
     return answer;
@@ -273,21 +329,24 @@ std::string PasswordHasher::ask(char op, std::string_view a, std::string_view b)
 
 std::string PasswordHasher::hashLocal(std::string_view password) {
     char out[crypto_pwhash_STRBYTES];
-    slots_.acquire();
-    int rc = crypto_pwhash_str(out, password.data(), password.size(), ops_, mem_);
-    slots_.release();
-    if (rc != 0) throw std::runtime_error("Argon2id hashing failed (out of memory?)");
+    if (crypto_pwhash_str(out, password.data(), password.size(), ops_, mem_) != 0)
+        throw std::runtime_error("Argon2id hashing failed (out of memory?)");
     return out;
 }
 
 bool PasswordHasher::verifyLocal(const std::string& encoded, std::string_view password) {
-    slots_.acquire();
-    int rc = crypto_pwhash_str_verify(encoded.c_str(), password.data(), password.size());
-    slots_.release();
-    return rc == 0;
+    return crypto_pwhash_str_verify(encoded.c_str(), password.data(), password.size()) == 0;
 }
 
+// Holds a hash slot for one scope.
+struct PasswordHasher::Slot {
+    Slot(PasswordHasher& h, Kind kind) : hasher(h) { hasher.acquire(kind); }
+    ~Slot() { hasher.release(); }
+    PasswordHasher& hasher;
+};
+
 std::string PasswordHasher::hash(std::string_view password) {
+    Slot slot(*this, Kind::Hash);
     if (!useHelpers_) return hashLocal(password);
     std::string a = ask('H', "", password);
     if (a.empty() || a[0] != 'K') throw std::runtime_error("Argon2id hashing failed");
@@ -295,6 +354,7 @@ std::string PasswordHasher::hash(std::string_view password) {
 }
 
 bool PasswordHasher::verify(const std::string& encoded, std::string_view password) {
+    Slot slot(*this, Kind::Verify);
     if (!useHelpers_) return verifyLocal(encoded, password);
     return ask('V', encoded, password) == "Y";
 }

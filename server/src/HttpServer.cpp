@@ -1,5 +1,7 @@
 #include "HttpServer.h"
 
+#include "Address.h"
+
 #include <utility>
 
 #include <boost/asio.hpp>
@@ -10,8 +12,14 @@
 
 #include <openssl/ssl.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -33,23 +41,36 @@ using tcp = boost::asio::ip::tcp;
 using Clk = std::chrono::steady_clock;
 
 // One line per request, never a header or a body: no ticket or password reaches it.
+// Lines go through a bounded queue to one writer thread, so a reader that stops draining
+// the pipe (or a slow disk) never holds up a request: when the queue is full the line is
+// dropped and counted.
 class AccessLog {
 public:
-    explicit AccessLog(const std::string& target) {
+    AccessLog(const std::string& target, std::size_t maxQueue, std::atomic<uint64_t>& dropped)
+        : max_(std::max<std::size_t>(1, maxQueue)), dropped_(dropped) {
         if (target.empty()) return;
-        if (target == "-") file_ = stdout;
-        else {
-            file_ = std::fopen(target.c_str(), "a");
-            owned_ = file_ != nullptr;
-            if (!file_) throw ConfigError("cannot open the access log " + target);
+        if (target == "-") {
+            fd_ = STDOUT_FILENO;
+        } else {
+            fd_ = ::open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            owned_ = fd_ >= 0;
+            if (fd_ < 0) throw ConfigError("cannot open the access log " + target);
         }
+        writer_ = std::thread([this] { drain(); });
     }
     ~AccessLog() {
-        if (owned_) std::fclose(file_);
+        if (fd_ < 0) return;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        cv_.notify_one();
+        writer_.join();
+        if (owned_) ::close(fd_);
     }
     void write(const std::string& remote, const std::string& method, const std::string& path, int status,
                int code, double ms, std::size_t bytes) {
-        if (!file_) return;
+        if (fd_ < 0) return;
         auto now = std::chrono::system_clock::now();
         std::time_t t = std::chrono::system_clock::to_time_t(now);
         int millis = static_cast<int>(
@@ -61,16 +82,75 @@ public:
         std::string safePath;
         for (char c : path.substr(0, std::min<std::size_t>(path.size(), 200)))
             safePath.push_back(static_cast<unsigned char>(c) < 0x21 || c == 0x7f ? '?' : c);
-        std::lock_guard lock(mutex_);
-        std::fprintf(file_, "%s.%03dZ %s \"%s %s\" %d %d %.1fms %zuB\n", ts, millis, remote.c_str(),
-                     method.c_str(), safePath.c_str(), status, code, ms, bytes);
-        std::fflush(file_);
+        char line[512];
+        int n = std::snprintf(line, sizeof line, "%s.%03dZ %s \"%s %s\" %d %d %.1fms %zuB\n", ts, millis,
+                              remote.c_str(), method.c_str(), safePath.c_str(), status, code, ms, bytes);
+        if (n <= 0) return;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.size() >= max_) {
+                ++dropped_;
+                return;
+            }
+            queue_.emplace_back(line, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1));
+        }
+        cv_.notify_one();
     }
 
 private:
-    std::FILE* file_ = nullptr;
+    static constexpr int kGiveUpAtStopMs = 1000;
+
+    void drain() {
+        for (;;) {
+            std::string line;
+            bool stopping;
+            {
+                std::unique_lock lock(mutex_);
+                cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                line = std::move(queue_.front());
+                queue_.pop_front();
+                stopping = stopping_;
+            }
+            if (!writeAll(line, stopping)) {
+                // The reader is gone for good at the stop: what is left is dropped.
+                std::lock_guard lock(mutex_);
+                dropped_ += queue_.size() + 1;
+                queue_.clear();
+            }
+        }
+    }
+
+    // Waits for room while serving; at the stop gives up after kGiveUpAtStopMs.
+    bool writeAll(const std::string& line, bool stopping) {
+        std::size_t off = 0;
+        while (off < line.size()) {
+            pollfd p{fd_, POLLOUT, 0};
+            int ready = ::poll(&p, 1, stopping ? kGiveUpAtStopMs : 200);
+            if (ready == 0) {
+                if (stopping) return false;
+                std::lock_guard lock(mutex_);
+                stopping = stopping_;
+                continue;
+            }
+            if (ready < 0 && errno == EINTR) continue;
+            ssize_t n = ::write(fd_, line.data() + off, line.size() - off);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) return false;
+            off += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    int fd_ = -1;
     bool owned_ = false;
+    std::size_t max_;
+    std::atomic<uint64_t>& dropped_;
     std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::string> queue_;
+    bool stopping_ = false;
+    std::thread writer_;
 };
 
 // A fixed set of threads with a bounded queue; submit() refuses when the queue is full.
@@ -137,6 +217,7 @@ struct HttpServer::Impl {
     // Declared before the io_context: sessions still queued in it deregister on its destruction.
     std::mutex sessionsMutex;
     std::unordered_map<SessionBase*, std::weak_ptr<SessionBase>> sessions;
+    std::unordered_map<std::string, int> perAddress; // open connections per source key
     std::condition_variable sessionsCv;
     std::size_t openAtStop = 0;
     std::unique_ptr<AccessLog> log;
@@ -147,18 +228,33 @@ struct HttpServer::Impl {
     net::executor_work_guard<net::io_context::executor_type> guard{ioc.get_executor()};
     tcp::acceptor acceptor{ioc};
     net::signal_set signals{ioc, SIGTERM, SIGINT};
+    net::steady_timer acceptRetry{ioc};
+    int maxConnections = 0; // the configured cap, lowered to what the file limit allows
+    std::vector<Network> trustedProxies;
+    std::chrono::milliseconds acceptBackoff{0};
 
     Impl(const Config& c, Service& s) : cfg(c), service(s) {}
 
     void accept();
+    void acceptFailed(const beast::error_code& ec);
     void beginShutdown();
+    // False when the cap or the address's share is reached: the caller closes the socket.
+    bool admit(const std::string& key) {
+        std::lock_guard lock(sessionsMutex);
+        if (static_cast<int>(sessions.size()) >= maxConnections) return false;
+        int& n = perAddress[key];
+        if (n >= cfg.maxConnectionsPerAddress) return false;
+        ++n;
+        return true;
+    }
     void add(const std::shared_ptr<SessionBase>& s) {
         std::lock_guard lock(sessionsMutex);
         sessions.emplace(s.get(), s);
     }
-    void remove(SessionBase* s) {
+    void remove(SessionBase* s, const std::string& key) {
         std::lock_guard lock(sessionsMutex);
         sessions.erase(s);
+        if (auto it = perAddress.find(key); it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
         sessionsCv.notify_all();
     }
     std::size_t sessionCount() {
@@ -187,16 +283,17 @@ std::pair<std::string, std::string> methodAndPath(std::string_view head) {
 template <class Stream>
 class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
 public:
-    Session(HttpServer::Impl& server, Stream stream, std::string remote)
-        : server_(server), stream_(std::move(stream)), remote_(std::move(remote)),
-          buffer_(static_cast<std::size_t>(server.cfg.headerLimit + server.cfg.bodyLimit + 8192)) {}
-    ~Session() override { server_.remove(this); }
+    Session(HttpServer::Impl& server, Stream stream, std::string remote, std::string sourceKey)
+        : server_(server), stream_(std::move(stream)), remote_(std::move(remote)), sourceKey_(std::move(sourceKey)),
+          buffer_(static_cast<std::size_t>(server.cfg.headerLimit + server.cfg.bodyLimit + 8192)),
+          firstDeadline_(Clk::now() + std::chrono::milliseconds(server.cfg.readTimeoutMs)) {}
+    ~Session() override { server_.remove(this, sourceKey_); }
 
     void start() {
         if constexpr (isTls) {
             // A TLS client opens with a handshake record; anything else is most likely plain
             // HTTP sent to the https port, which gets an answer saying so instead of silence.
-            lowest().expires_after(std::chrono::milliseconds(server_.cfg.readTimeoutMs));
+            lowest().expires_at(firstDeadline_);
             waitingFirstByte_ = true; // a shutdown closes it like an idle connection
             lowest().async_read_some(buffer_.prepare(std::min(kFirstReadBytes, buffer_.max_size())),
                                      [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
@@ -216,7 +313,7 @@ public:
     void shutdownIfIdle() override {
         net::post(stream_.get_executor(), [self = this->shared_from_this()] {
             beast::error_code ec;
-            if (self->waitingFirstByte_) lowestSocket(self->stream_).cancel(ec);
+            if (self->waitingFirstByte_ && !self->requestArrived()) lowestSocket(self->stream_).cancel(ec);
         });
     }
 
@@ -227,6 +324,17 @@ private:
     static constexpr unsigned char kTlsHandshakeRecord = 0x16;
 
     beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
+
+    // Bytes of a next request already here (read, in the TLS layer or in the socket): a
+    // drain answers that request before it closes the connection.
+    bool requestArrived() {
+        if (buffer_.size() > 0) return true;
+        if constexpr (isTls) {
+            if (SSL_pending(stream_.native_handle()) > 0) return true;
+        }
+        beast::error_code ec;
+        return lowestSocket(stream_).available(ec) > 0 && !ec;
+    }
 
     unsigned char firstByte() const { return *static_cast<const unsigned char*>(buffer_.data().data()); }
 
@@ -281,14 +389,17 @@ private:
     static tcp::socket& lowestSocket(Stream& s) { return beast::get_lowest_layer(s).socket(); }
 
     void readRequest() {
-        if (server_.stopping && buffer_.size() == 0) return close();
+        if (server_.stopping && !requestArrived()) return close();
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_.cfg.headerLimit));
         parser_->body_limit(static_cast<std::uint64_t>(server_.cfg.bodyLimit));
         sentContinue_ = false;
         if (buffer_.size() == 0) {
             waitingFirstByte_ = true;
-            lowest().expires_after(std::chrono::milliseconds(server_.cfg.idleTimeoutMs));
+            // Until its first request is in, a connection gets the read time-out from its
+            // start: idle sockets that never ask anything must not hold a slot for long.
+            if (served_ == 0) lowest().expires_at(firstDeadline_);
+            else lowest().expires_after(std::chrono::milliseconds(server_.cfg.idleTimeoutMs));
         } else {
             startRequestClock();
         }
@@ -299,6 +410,7 @@ private:
         waitingFirstByte_ = false;
         started_ = Clk::now();
         deadline_ = started_ + std::chrono::milliseconds(server_.cfg.readTimeoutMs);
+        if (served_ == 0) deadline_ = std::min(deadline_, firstDeadline_);
         lowest().expires_at(deadline_);
     }
 
@@ -353,11 +465,13 @@ private:
         else if (auto x = req.find("X-Authorization"); x != req.end()) r.authorization = std::string(x->value());
         if (auto it = req.find(http::field::content_type); it != req.end()) r.contentType = std::string(it->value());
         r.remoteAddress = remote_;
-        if (server_.cfg.trustForwardedFor)
-            if (auto it = req.find("X-Forwarded-For"); it != req.end()) {
-                std::string v(it->value());
-                r.remoteAddress = v.substr(0, v.find(','));
-            }
+        if (server_.cfg.trustForwardedFor) {
+            // Every proxy appends: only the entries our proxies wrote can be believed.
+            std::string chain;
+            for (auto [it, end] = req.equal_range("X-Forwarded-For"); it != end; ++it)
+                chain += (chain.empty() ? "" : ",") + std::string(it->value());
+            r.remoteAddress = forwardedClient(remote_, chain, server_.trustedProxies);
+        }
         r.body = std::move(req.body());
         method_ = r.method;
         path_ = r.target.substr(0, r.target.find('?'));
@@ -391,15 +505,21 @@ private:
         res_.set(http::field::content_type, r.contentType);
         res_.set(http::field::cache_control, "no-store");
         if (r.retryAfterSeconds > 0) res_.set(http::field::retry_after, std::to_string(r.retryAfterSeconds));
-        res_.keep_alive(keepAlive_ && !server_.stopping);
+        res_.keep_alive(keepAlive_ && (!server_.stopping || requestArrived()));
         res_.body() = std::move(r.body);
         res_.prepare_payload();
+        if (method_ == "HEAD") { // the length of the GET answer, no body
+            auto length = res_.body().size();
+            res_.body().clear();
+            res_.content_length(length);
+        }
         double ms = std::chrono::duration<double, std::milli>(Clk::now() - started_).count();
         server_.log->write(remote_, method_, path_, r.status, r.errorCode, ms, res_.body().size());
         lowest().expires_after(std::chrono::milliseconds(server_.cfg.writeTimeoutMs));
         http::async_write(stream_, res_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
             if (ec) return self->closeNow();
             if (!self->res_.keep_alive()) return self->close();
+            ++self->served_;
             self->started_ = {};
             self->readRequest();
         });
@@ -424,7 +544,10 @@ private:
     HttpServer::Impl& server_;
     Stream stream_;
     std::string remote_;
+    std::string sourceKey_;
     beast::flat_buffer buffer_;
+    Clk::time_point firstDeadline_;
+    std::size_t served_ = 0;
     std::optional<http::request_parser<http::string_body>> parser_;
     http::response<http::string_body> res_;
     bool keepAlive_ = true;
@@ -442,13 +565,15 @@ void HttpServer::Impl::accept() {
     acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
         if (ec) {
             if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
-            return accept();
+            return acceptFailed(ec);
         }
+        acceptBackoff = std::chrono::milliseconds(0);
         if (stopping) return;
         beast::error_code e2;
         auto ep = socket.remote_endpoint(e2);
         std::string remote = e2 ? "-" : ep.address().to_string();
-        if (static_cast<int>(sessionCount()) >= cfg.maxConnections) {
+        std::string key = sourceKey(remote);
+        if (!admit(key)) {
             socket.close(e2);
             return accept();
         }
@@ -456,15 +581,33 @@ void HttpServer::Impl::accept() {
         if (tlsCtx) {
             auto s = std::make_shared<Session<beast::ssl_stream<beast::tcp_stream>>>(
                 *this, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *tlsCtx),
-                remote);
+                remote, key);
             add(s);
             s->start();
         } else {
-            auto s = std::make_shared<Session<beast::tcp_stream>>(*this, beast::tcp_stream(std::move(socket)), remote);
+            auto s = std::make_shared<Session<beast::tcp_stream>>(*this, beast::tcp_stream(std::move(socket)),
+                                                                  remote, key);
             add(s);
             s->start();
         }
         accept();
+    });
+}
+
+// Out of descriptors (or another accept failure): the pending connection stays in the
+// backlog, so accepting again at once would spin. Wait, doubling up to a second, and say so
+// once per run of failures.
+void HttpServer::Impl::acceptFailed(const beast::error_code& ec) {
+    ++service.counters().acceptFailures;
+    if (acceptBackoff.count() == 0) {
+        std::cerr << "corvalis-server: accept failed (" << ec.message() << "); retrying with back-off" << std::endl;
+        acceptBackoff = std::chrono::milliseconds(50);
+    } else {
+        acceptBackoff = std::min(acceptBackoff * 2, std::chrono::milliseconds(1000));
+    }
+    acceptRetry.expires_after(acceptBackoff);
+    acceptRetry.async_wait([this](beast::error_code e) {
+        if (!e && !stopping) accept();
     });
 }
 
@@ -478,6 +621,7 @@ void HttpServer::Impl::beginShutdown() {
     net::post(ioc, [this] {
         beast::error_code ec;
         acceptor.close(ec);
+        acceptRetry.cancel();
         signals.cancel(ec);
         std::vector<std::shared_ptr<SessionBase>> live;
         {
@@ -491,6 +635,29 @@ void HttpServer::Impl::beginShutdown() {
     stopRequested = true;
     stopCv.notify_all();
 }
+
+namespace {
+
+// max_connections, lowered so that the connections and the descriptors the server needs
+// besides (database, log, hash helpers: reserved_files) fit in the file limit, which is
+// first raised to its hard limit.
+int connectionCap(const Config& c) {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return c.maxConnections;
+    if (lim.rlim_cur < lim.rlim_max) {
+        rlimit raised{lim.rlim_max, lim.rlim_max};
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) lim = raised;
+    }
+    if (lim.rlim_cur == RLIM_INFINITY) return c.maxConnections;
+    long room = static_cast<long>(lim.rlim_cur) - c.reservedFiles;
+    int cap = static_cast<int>(std::clamp<long>(room, 1, c.maxConnections));
+    if (cap < c.maxConnections)
+        std::cerr << "corvalis-server: max_connections lowered to " << cap << " by the file limit (" << lim.rlim_cur
+                  << " descriptors, " << c.reservedFiles << " reserved)" << std::endl;
+    return cap;
+}
+
+} // namespace
 
 HttpServer::HttpServer(const Config& config, Service& service) : impl_(std::make_unique<Impl>(config, service)) {
     auto& c = impl_->cfg;
@@ -508,7 +675,10 @@ HttpServer::HttpServer(const Config& config, Service& service) : impl_(std::make
         }
     }
     impl_->log = std::make_unique<AccessLog>(
-        c.accessLog.empty() || c.accessLog == "-" ? c.accessLog : c.resolve(c.accessLog).string());
+        c.accessLog.empty() || c.accessLog == "-" ? c.accessLog : c.resolve(c.accessLog).string(),
+        static_cast<std::size_t>(c.accessLogQueue), impl_->service.counters().accessLogDropped);
+    impl_->maxConnections = connectionCap(c);
+    for (const auto& p : c.trustedProxies) impl_->trustedProxies.push_back(*parseNetwork(p));
     int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     impl_->pool = std::make_unique<WorkerPool>(c.workers > 0 ? c.workers : std::max(4, cores * 2), c.maxQueue);
 }

@@ -70,7 +70,21 @@ void writeSelfSignedCertificate(const std::filesystem::path& certPath, const std
     PEM_write_X509(f.get(), x.get());
 }
 
-int runInit(const std::filesystem::path& dir, bool plainHttp, int port) {
+namespace {
+
+// A TOML basic string.
+std::string tomlString(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+int runInit(const std::filesystem::path& dir, bool plainHttp, int port, const std::string& databaseUrl) {
     std::filesystem::create_directories(dir);
     auto cfgPath = dir / "corvalis.toml";
     if (std::filesystem::exists(cfgPath)) {
@@ -91,9 +105,11 @@ int runInit(const std::filesystem::path& dir, bool plainHttp, int port) {
              "[server]\nlisten = \"127.0.0.1\"\nport = " << port << "\naccess_log = \"-\"\n\n"
              "[tls]\nenabled = " << (plainHttp ? "false" : "true") <<
              "\ncertificate = \"cert.pem\"\nprivate_key = \"key.pem\"\n\n"
-             "[database]\nbackend = \"sqlite\"\npath = \"corvalis.db\"\n"
-             "# backend = \"postgresql\"\n# url = \"postgresql://corvalis@db.example/corvalis\"\n\n"
-             "[accounts]\ndefault_title = \"" << title << "\"\nsession_hours = 24\n"
+          << (databaseUrl.empty()
+                  ? "[database]\nbackend = \"sqlite\"\npath = \"corvalis.db\"\n"
+                    "# backend = \"postgresql\"\n# url = \"postgresql://corvalis@db.example/corvalis\"\n\n"
+                  : "[database]\nbackend = \"postgresql\"\nurl = " + tomlString(databaseUrl) + "\n\n")
+          << "[accounts]\ndefault_title = \"" << title << "\"\nsession_hours = 24\n"
              "argon2_memory_kib = 19456\nargon2_passes = 2\n\n"
              "[brute_force]\nwindow_seconds = 900\nmax_account_failures = 5\nmax_address_failures = 20\n"
              "lock_seconds = 900\n\n"
@@ -110,7 +126,7 @@ int runInit(const std::filesystem::path& dir, bool plainHttp, int port) {
     store->createApplication(appid, token, "development", now);
     std::cout << "Initialised " << std::filesystem::absolute(dir).string() << "\n"
               << "  configuration  corvalis.toml\n"
-              << "  database       corvalis.db (SQLite)\n"
+              << "  database       " << (databaseUrl.empty() ? "corvalis.db (SQLite)" : "PostgreSQL") << "\n"
               << "  certificate    cert.pem, key.pem (self-signed, development only)\n"
               << "  title id       " << title << "\n"
               << "  application    appid " << appid << "\n"

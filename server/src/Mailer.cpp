@@ -32,7 +32,8 @@ class OutboxMailer final : public Mailer {
 public:
     OutboxMailer(std::filesystem::path dir, std::string from) : dir_(std::move(dir)), from_(std::move(from)) {}
     void send(const std::string& to, const std::string& subject, const std::string& body) override {
-        std::filesystem::create_directories(dir_);
+        if (std::filesystem::create_directories(dir_))
+            std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                       std::chrono::system_clock::now().time_since_epoch()).count();
         std::string name = std::to_string(ms) + "-" + toHex(randomBytes(6));
@@ -54,7 +55,8 @@ private:
 class SmtpMailer final : public Mailer {
 public:
     explicit SmtpMailer(const Config& c)
-        : url_(c.smtpUrl), user_(c.smtpUser), password_(c.smtpPassword), from_(c.mailFrom) {}
+        : url_(c.smtpUrl), user_(c.smtpUser), password_(c.smtpPassword), from_(c.mailFrom),
+          requireTls_(c.smtpTls != "none") {}
 
     void send(const std::string& to, const std::string& subject, const std::string& body) override {
         std::string payload = message(from_, to, subject, body);
@@ -71,7 +73,8 @@ public:
             curl_easy_setopt(curl, CURLOPT_USERNAME, user_.c_str());
             curl_easy_setopt(curl, CURLOPT_PASSWORD, password_.c_str());
         }
-        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+        // The relay password and the reset link never travel in clear unless configured so.
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(requireTls_ ? CURLUSESSL_ALL : CURLUSESSL_NONE));
         curl_easy_setopt(curl, CURLOPT_MAIL_FROM, fromAngle.c_str());
         curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
         curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
@@ -95,6 +98,7 @@ public:
 
 private:
     std::string url_, user_, password_, from_;
+    bool requireTls_;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // PostgreSQL back-end through libpqxx: a pool of connections, each with the statements
-// prepared, serializable transactions retried on serialisation failures, broken connections
-// reopened on the next call (so the service recovers when the database comes back).
+// prepared, READ COMMITTED transactions (statistics aggregate inside one upsert) retried on
+// deadlocks, broken connections reopened on the next call (so the service recovers when the
+// database comes back).
 
 #include "Store.h"
 
@@ -97,6 +98,8 @@ const std::pair<const char*, std::string> kStatements[] = {
      "ON CONFLICT (scope, key) DO UPDATE SET until = excluded.until"},
     {"event_clear", "DELETE FROM rate_events WHERE scope = $1 AND key = $2"},
     {"lock_clear", "DELETE FROM rate_locks WHERE scope = $1 AND key = $2"},
+    {"event_clear_prefix", "DELETE FROM rate_events WHERE scope = $1 AND left(key, length($2)) = $2"},
+    {"lock_clear_prefix", "DELETE FROM rate_locks WHERE scope = $1 AND left(key, length($2)) = $2"},
     {"agg_get", "SELECT aggregation FROM statistic_definitions WHERE title_id = $1 AND name = $2"},
     {"agg_set",
      "INSERT INTO statistic_definitions(title_id, name, aggregation) VALUES ($1, $2, $3) "
@@ -117,8 +120,7 @@ const std::pair<const char*, std::string> kStatements[] = {
      "INSERT INTO player_statistics AS p(title_id, name, account_id, value, seq, updated_at) "
      "VALUES ($1, $2, $3, $4, nextval('player_statistics_seq'), $5) "
      "ON CONFLICT (title_id, name, account_id) DO UPDATE SET "
-     "value = LEAST(GREATEST(p.value::numeric + excluded.value, -9223372036854775808), "
-     "9223372036854775807)::bigint, seq = excluded.seq, updated_at = excluded.updated_at "
+     "value = LEAST(GREATEST(p.value::numeric + excluded.value, -2147483648), 2147483647)::bigint, seq = excluded.seq, updated_at = excluded.updated_at "
      "WHERE excluded.value <> 0"},
     {"stat_value",
      "SELECT value FROM player_statistics WHERE title_id = $1 AND name = $2 AND account_id = $3"},
@@ -133,6 +135,8 @@ const std::pair<const char*, std::string> kStatements[] = {
      "INSERT INTO application_players(appid, account_id) VALUES ($1, $2) ON CONFLICT DO NOTHING"},
     {"app_allowed", "SELECT 1 FROM application_players WHERE appid = $1 AND account_id = $2"},
     {"recovery_create", "INSERT INTO recovery_tokens(token_hash, account_id, expires_at) VALUES ($1, $2, $3)"},
+    {"recovery_account",
+     "SELECT account_id FROM recovery_tokens WHERE token_hash = $1 AND NOT used AND expires_at >= $2"},
     {"recovery_consume",
      "UPDATE recovery_tokens SET used = TRUE WHERE token_hash = $1 AND NOT used AND expires_at >= $2 "
      "RETURNING account_id"},
@@ -165,7 +169,7 @@ AccountRow readAccount(const pqxx::row& r) {
     throw Conflict(Conflict::Field::Other, msg);
 }
 
-constexpr int kWrite = 0, kSerializable = 1, kRead = 2;
+constexpr int kWrite = 0, kRead = 1;
 
 class PgStore final : public Store {
 public:
@@ -279,6 +283,13 @@ public:
             return 0;
         });
     }
+    void clearEventsWithPrefix(const std::string& scope, const std::string& prefix) override {
+        run(kWrite, [&](pqxx::transaction_base& w) {
+            w.exec_prepared("event_clear_prefix", scope, prefix);
+            w.exec_prepared("lock_clear_prefix", scope, prefix);
+            return 0;
+        });
+    }
     std::optional<Aggregation> aggregation(const std::string& title, const std::string& stat) override {
         return run(kRead, [&](pqxx::transaction_base& w) -> std::optional<Aggregation> {
             auto r = w.exec_prepared("agg_get", title, stat);
@@ -340,6 +351,13 @@ public:
         run(kWrite, [&](pqxx::transaction_base& w) {
             w.exec_prepared("recovery_create", tokenHash, accountId, expiresAt);
             return 0;
+        });
+    }
+    std::optional<std::string> recoveryTokenAccount(const std::string& tokenHash, int64_t now) override {
+        return run(kRead, [&](pqxx::transaction_base& w) -> std::optional<std::string> {
+            auto r = w.exec_prepared("recovery_account", tokenHash, now);
+            if (r.empty()) return std::nullopt;
+            return r[0][0].as<std::string>();
         });
     }
     std::optional<std::string> consumeRecoveryToken(const std::string& tokenHash, int64_t now) override {
@@ -414,24 +432,17 @@ private:
         return c;
     }
 
-    // Runs f in a transaction; retries serialisation failures and deadlocks, and once more on
-    // a fresh connection when the leased one turns out broken.
-    // mode: kWrite (one READ COMMITTED transaction), kSerializable, kRead (autocommit: one
-    // statement or reads that need no common snapshot).
+    // Runs f in a transaction; retries deadlocks, and once more on a fresh connection when the
+    // leased one turns out broken.
+    // mode: kWrite (one READ COMMITTED transaction), kRead (autocommit: one statement or reads
+    // that need no common snapshot).
     template <class F>
     auto run(int mode, F&& f) -> decltype(f(std::declval<pqxx::transaction_base&>())) {
-        const bool serializable = mode == kSerializable;
         int brokenRetries = 0;
         for (int attempt = 0;; ++attempt) {
             Lease l{this, take()};
             if (!l.c) l.c = connect();
             try {
-                if (serializable) {
-                    pqxx::transaction<pqxx::serializable> tx(*l.c);
-                    auto r = f(tx);
-                    tx.commit();
-                    return r;
-                }
                 if (mode == kRead) {
                     pqxx::nontransaction tx(*l.c);
                     return f(tx);
@@ -441,10 +452,9 @@ private:
                 tx.commit();
                 return r;
             } catch (const pqxx::unique_violation& e) {
-                if (serializable && attempt < 8) continue; // concurrent first insert of a row
                 mapUnique(e);
             } catch (const pqxx::transaction_rollback&) {
-                if (attempt >= 8) throw StoreUnavailable("postgresql: too many serialisation failures");
+                if (attempt >= 8) throw StoreUnavailable("postgresql: too many deadlocks");
                 std::this_thread::sleep_for(std::chrono::milliseconds(1 << std::min(attempt, 6)));
             } catch (const pqxx::broken_connection& e) {
                 l.c.reset();

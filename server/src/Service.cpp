@@ -1,5 +1,6 @@
 #include "Service.h"
 
+#include "Address.h"
 #include "Validation.h"
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,8 @@ int64_t Clock::nowMs() const {
 }
 
 namespace {
+
+constexpr int64_t kHourMs = 3600 * 1000;
 
 struct ApiFailure {
     int status;
@@ -49,7 +52,7 @@ json parseBody(const Request& r) {
     json j;
     try {
         j = json::parse(r.body);
-    } catch (const json::parse_error&) {
+    } catch (const json::exception&) { // malformed, or a number beyond any range (1e400)
         badRequest("the body is not valid JSON");
     }
     if (!j.is_object()) badRequest("the body must be a JSON object");
@@ -132,8 +135,10 @@ Response errorResponse(int status, int code, const std::string& name, const std:
 Service::Service(const Config& config, Store& store, Mailer& mailer, Clock& clock)
     : config_(config), store_(store), mailer_(mailer), clock_(clock),
       hasher_(config.argon2MemoryKiB, config.argon2Passes,
-              config.hashConcurrency > 0 ? config.hashConcurrency
-                                         : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
+              PasswordHasher::Limits{
+                  config.hashConcurrency > 0 ? config.hashConcurrency
+                                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency())),
+                  config.hashQueue, config.newPasswordHashQueue},
               true),
       iv_(fromHex(config.ownLoginIvHex).value_or(std::string(16, '\0'))) {}
 
@@ -148,6 +153,11 @@ Response Service::handle(const Request& request) {
     } catch (const ApiFailure& f) {
         Response r = errorResponse(f.status, f.code, f.name, f.message);
         r.retryAfterSeconds = f.retryAfter;
+        return r;
+    } catch (const HashQueueFull&) {
+        Response r = errorResponse(503, codes::ServiceUnavailable, "ServiceUnavailable",
+                                   "the server is busy; try again later");
+        r.retryAfterSeconds = 1;
         return r;
     } catch (const StoreUnavailable&) {
         return errorResponse(503, codes::ServiceUnavailable, "ServiceUnavailable",
@@ -181,6 +191,10 @@ Response Service::dispatch(const Request& r) {
         {"/v1/leaderboard", &Service::leaderboard},
     };
     if (p == "/_test/clock" && config_.clockControl) return testClock(r);
+    if (p == "/_test/counters" && config_.clockControl)
+        return ok(json{{"password_hashes", hasher_.runs()},
+                       {"accept_failures", counters_.acceptFailures.load()},
+                       {"access_log_dropped", counters_.accessLogDropped.load()}});
     auto it = routes.find(p);
     if (it == routes.end()) failWith(404, codes::Generic, "NotFound", "no such call");
     if (r.method != "POST") failWith(405, codes::Generic, "MethodNotAllowed", "use POST");
@@ -206,22 +220,80 @@ std::string Service::resolveTitle(const std::string& requested) {
     return t;
 }
 
+int64_t Service::lockedForMs(const std::string& scope, const std::string& key) {
+    return std::max<int64_t>(0, store_.lockedUntil(scope, key) - clock_.nowMs());
+}
+
 void Service::checkLocked(const std::string& scope, const std::string& key) {
-    int64_t now = clock_.nowMs();
-    int64_t until = store_.lockedUntil(scope, key);
-    if (until > now) {
-        ApiFailure f{429, codes::TooManyAttempts, "TooManyAttempts",
-                     "too many attempts; try again later"};
-        f.retryAfter = static_cast<int>((until - now + 999) / 1000);
+    if (int64_t left = lockedForMs(scope, key); left > 0) {
+        ApiFailure f{429, codes::TooManyAttempts, "TooManyAttempts", "too many attempts; try again later"};
+        f.retryAfter = static_cast<int>((left + 999) / 1000);
         throw f;
     }
 }
 
-void Service::recordFailure(const std::string& scope, const std::string& key, int limit) {
+namespace {
+// One account tried from one source (IPv4 address, IPv6 /64).
+std::string pairKey(const std::string& account, const std::string& address) {
+    return account + "|" + sourceKey(address);
+}
+} // namespace
+
+int64_t Service::loginLockedForMs(const std::string& account, const std::string& address) {
+    int64_t left = lockedForMs("login-address", sourceKey(address));
+    if (!account.empty())
+        left = std::max({left, lockedForMs("login-pair", pairKey(account, address)), lockedForMs("login-account", account)});
+    return left;
+}
+
+void Service::checkLoginLocks(const std::string& account, const std::string& address) {
+    if (int64_t left = loginLockedForMs(account, address); left > 0) {
+        ApiFailure f{429, codes::TooManyAttempts, "TooManyAttempts", "too many attempts; try again later"};
+        f.retryAfter = static_cast<int>((left + 999) / 1000);
+        throw f;
+    }
+}
+
+// A failure locks its source after max_address_failures, the account for that source after
+// max_account_failures (both in window_seconds), and the account for every source only
+// after max_account_failures_all_sources in account_window_seconds, for a delay that starts
+// at account_delay_seconds and doubles with each further failure: one attacker can lock
+// out no one but himself, a distributed one only slows the account down.
+void Service::recordLoginFailure(const std::string& account, const std::string& address) {
     int64_t now = clock_.nowMs();
     int64_t window = static_cast<int64_t>(config_.windowSeconds) * 1000;
-    int n = store_.recordEvent(scope, key, now, now - window);
-    if (limit > 0 && n >= limit) store_.setLock(scope, key, now + static_cast<int64_t>(config_.lockSeconds) * 1000);
+    int64_t lockMs = static_cast<int64_t>(config_.lockSeconds) * 1000;
+    auto count = [&](const char* scope, const std::string& key, int64_t since, int limit) {
+        int n = store_.recordEvent(scope, key, now, since);
+        return limit > 0 && n >= limit ? n - limit : -1; // failures beyond the limit, -1 below it
+    };
+    if (count("login-address", sourceKey(address), now - window, config_.maxAddressFailures) >= 0)
+        store_.setLock("login-address", sourceKey(address), now + lockMs);
+    if (account.empty()) return;
+    if (count("login-pair", pairKey(account, address), now - window, config_.maxAccountFailures) >= 0)
+        store_.setLock("login-pair", pairKey(account, address), now + lockMs);
+    int beyond = count("login-account", account, now - static_cast<int64_t>(config_.accountWindowSeconds) * 1000,
+                       config_.maxAccountFailuresAllSources);
+    if (beyond >= 0) {
+        int64_t delay = static_cast<int64_t>(config_.accountDelaySeconds) * 1000 << std::min(beyond, 30);
+        store_.setLock("login-account", account, now + std::min(delay, lockMs));
+    }
+}
+
+void Service::clearLoginFailures(const std::string& account, const std::string& address) {
+    store_.clearEvents("login-pair", pairKey(account, address));
+    store_.clearEvents("login-account", account);
+}
+
+void Service::limitPerClient(const std::string& scope, const std::string& address, int perHour) {
+    limitPerHour(scope, sourceKey(address), perHour);
+}
+
+void Service::limitPerHour(const std::string& scope, const std::string& key, int perHour) {
+    if (perHour <= 0) return;
+    checkLocked(scope, key);
+    int64_t now = clock_.nowMs();
+    if (store_.recordEvent(scope, key, now, now - kHourMs) >= perHour) store_.setLock(scope, key, now + kHourMs);
 }
 
 std::string Service::newSession(const AccountRow& a, const std::string& title, int64_t& expiresAt) {
@@ -234,7 +306,12 @@ std::string Service::newSession(const AccountRow& a, const std::string& title, i
 
 Service::Session Service::authenticate(const Request& r) {
     std::string h = r.authorization;
-    if (h.rfind("Bearer ", 0) == 0) h = h.substr(7);
+    // The scheme is case-insensitive (RFC 9110); X-Authorization carries the bare ticket.
+    static const std::string scheme = "bearer ";
+    if (h.size() >= scheme.size() &&
+        std::equal(scheme.begin(), scheme.end(), h.begin(),
+                   [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+        h = h.substr(scheme.size());
     if (h.empty()) failWith(401, codes::Generic, "NotAuthenticated", "a session ticket is required");
     if (h.size() > 256) failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
     auto s = store_.session(sha256Hex(h));
@@ -247,6 +324,7 @@ Service::Session Service::authenticate(const Request& r) {
 }
 
 Response Service::registerPlayer(const Request& r) {
+    limitPerClient("register-client", r.remoteAddress, config_.registerPerClientPerHour);
     json j = parseBody(r);
     std::string title = resolveTitle(optString(j, "title_id").value_or(""));
     std::string email = reqString(j, "email");
@@ -307,22 +385,20 @@ Response Service::login(const Request& r) {
     if (!isValidEmail(email) || password.empty() || password.size() > 1024)
         failWith(400, codes::InvalidEmailOrPassword, "InvalidEmailOrPassword", "invalid e-mail or password");
     std::string key = normaliseEmail(email);
-    checkLocked("login-address", r.remoteAddress);
-    checkLocked("login-account", key);
+    checkLoginLocks(key, r.remoteAddress);
 
     auto a = store_.accountByEmail(key);
     bool good = false;
     if (a) good = hasher_.verify(a->passwordHash, password);
     else hasher_.dummyVerify(password); // same cost as a wrong password
     if (!good) {
-        recordFailure("login-address", r.remoteAddress, config_.maxAddressFailures);
-        recordFailure("login-account", key, config_.maxAccountFailures);
+        recordLoginFailure(key, r.remoteAddress);
         if (!a && !config_.hideUnknownAccounts)
             failWith(404, codes::AccountNotFound, "AccountNotFound", "no account with this e-mail address");
         failWith(401, codes::InvalidEmailOrPassword, "InvalidEmailOrPassword", "invalid e-mail or password");
     }
     if (a->banned) failWith(403, codes::AccountBanned, "AccountBanned", "the account is banned");
-    store_.clearEvents("login-account", key);
+    clearLoginFailures(key, r.remoteAddress);
     if (hasher_.needsRehash(a->passwordHash)) store_.setPasswordHash(a->id, hasher_.hash(password));
     int64_t expires = 0;
     std::string ticket = newSession(*a, title, expires);
@@ -359,10 +435,8 @@ Response Service::recoveryEmail(const Request& r) {
     if (!isValidEmail(email))
         failWith(400, codes::InvalidEmailAddress, "InvalidEmailAddress", "invalid e-mail address");
     std::string key = normaliseEmail(email);
-    checkLocked("recovery-address", key);
-    checkLocked("recovery-client", r.remoteAddress);
-    recordFailure("recovery-address", key, config_.recoveryPerAddressPerHour);
-    recordFailure("recovery-client", r.remoteAddress, config_.recoveryPerClientPerHour);
+    limitPerClient("recovery-client", r.remoteAddress, config_.recoveryPerClientPerHour);
+    limitPerHour("recovery-address", key, config_.recoveryPerAddressPerHour);
     auto a = store_.accountByEmail(key);
     if (!a) failWith(404, codes::AccountNotFound, "AccountNotFound", "no account with this e-mail address");
     if (a->banned) failWith(403, codes::AccountBanned, "AccountBanned", "the account is banned");
@@ -382,6 +456,7 @@ Response Service::recoveryEmail(const Request& r) {
 }
 
 Response Service::resetPassword(const Request& r) {
+    limitPerClient("reset-client", r.remoteAddress, config_.resetPerClientPerHour);
     json j = parseBody(r);
     std::string token = reqString(j, "token");
     std::string password = reqString(j, "new_password");
@@ -389,11 +464,19 @@ Response Service::resetPassword(const Request& r) {
         failWith(400, codes::InvalidEmailOrPassword, "InvalidEmailOrPassword",
                  "the password must have 6 to 256 characters");
     if (token.size() > 256) failWith(400, codes::Generic, "InvalidToken", "invalid or expired token");
+    // The token first: a made-up one must not cost a hash.
+    const std::string tokenHash = sha256Hex(token);
+    if (!store_.recoveryTokenAccount(tokenHash, clock_.nowMs()))
+        failWith(400, codes::Generic, "InvalidToken", "invalid or expired token");
     std::string hash = hasher_.hash(password);
-    auto acct = store_.consumeRecoveryToken(sha256Hex(token), clock_.nowMs());
+    auto acct = store_.consumeRecoveryToken(tokenHash, clock_.nowMs());
     if (!acct) failWith(400, codes::Generic, "InvalidToken", "invalid or expired token");
     store_.setPasswordHash(*acct, hash);
     store_.deleteSessions(*acct);
+    if (auto a = store_.accountById(*acct)) { // the owner proved it: every lock on the account goes
+        store_.clearEventsWithPrefix("login-pair", a->emailNorm + "|");
+        store_.clearEvents("login-account", a->emailNorm);
+    }
     return ok(json::object());
 }
 
@@ -465,27 +548,25 @@ Response Service::ownLogin(const Request& r) {
     if (!appid || appid->empty() || token.empty()) return answer("10002", "", "", "application not configured");
     auto stored = store_.applicationToken(*appid);
     if (!stored || !constantTimeEqual(*stored, token)) return answer("10002", "", "", "application not configured");
+    // Every credential failure (an unreadable field, an unknown account, a wrong password, a
+    // lock) answers the same 10001 after the same hashing work, and counts toward the locks.
     auto email = ownLoginDecrypt(form["email"], token, iv_);
     auto password = ownLoginDecrypt(form["password"], token, iv_);
-    if (!email || !password || email->empty() || password->empty() || !isValidEmail(*email) ||
-        password->size() > 1024)
-        return answer("10001", "", "", "wrong e-mail or password");
-    std::string key = normaliseEmail(*email);
-    int64_t now = clock_.nowMs();
-    if (store_.lockedUntil("login-address", r.remoteAddress) > now ||
-        store_.lockedUntil("login-account", key) > now)
-        return answer("10005", "", "", "too many attempts; try again later");
-    auto a = store_.accountByEmail(key);
+    bool emailReadable = email && !email->empty() && isValidEmail(*email);
+    bool passwordReadable = password && !password->empty() && password->size() <= 1024;
+    std::string key = emailReadable ? normaliseEmail(*email) : std::string();
+    bool locked = loginLockedForMs(key, r.remoteAddress) > 0;
+    std::optional<AccountRow> a;
+    if (emailReadable && passwordReadable && !locked) a = store_.accountByEmail(key);
     bool good = false;
     if (a) good = hasher_.verify(a->passwordHash, *password);
-    else hasher_.dummyVerify(*password);
+    else hasher_.dummyVerify(passwordReadable ? *password : std::string_view("-"));
     if (!good) {
-        recordFailure("login-address", r.remoteAddress, config_.maxAddressFailures);
-        recordFailure("login-account", key, config_.maxAccountFailures);
+        recordLoginFailure(key, r.remoteAddress);
         return answer("10001", "", "", "wrong e-mail or password");
     }
     if (a->banned) return answer("10004", "", "", "the account is banned");
-    store_.clearEvents("login-account", key);
+    clearLoginFailures(key, r.remoteAddress);
     if (!store_.isAllowed(*appid, a->id)) return answer("10003", "", "", "not on the list of players");
     std::string name = a->displayName.value_or(a->username.value_or(""));
     return answer("200", a->id, name, "ok");

@@ -31,6 +31,12 @@ struct Response {
     int retryAfterSeconds = 0;  // sets Retry-After when positive
 };
 
+// What the server counts for the operator and the tests (GET /_test/counters).
+struct Counters {
+    std::atomic<uint64_t> acceptFailures{0};
+    std::atomic<uint64_t> accessLogDropped{0};
+};
+
 // Wall clock with an offset that tests can advance (see [testing] clock_control).
 class Clock {
 public:
@@ -63,6 +69,7 @@ public:
     Service(const Config& config, Store& store, Mailer& mailer, Clock& clock);
     Response handle(const Request& request);
     PasswordHasher& hasher() { return hasher_; }
+    Counters& counters() { return counters_; }
 
 private:
     struct Session {
@@ -85,14 +92,23 @@ private:
     std::string resolveTitle(const std::string& requested); // throws ApiFailure 1004
     Session authenticate(const Request& r);                  // throws ApiFailure
     std::string newSession(const AccountRow& a, const std::string& title, int64_t& expiresAt);
-    void checkLocked(const std::string& scope, const std::string& key);
-    void recordFailure(const std::string& scope, const std::string& key, int limit);
+    int64_t lockedForMs(const std::string& scope, const std::string& key);
+    void checkLocked(const std::string& scope, const std::string& key); // throws 429
+    // Log-in locks of an account (normalised e-mail, may be empty) tried from an address.
+    int64_t loginLockedForMs(const std::string& account, const std::string& address);
+    void checkLoginLocks(const std::string& account, const std::string& address); // throws 429
+    void recordLoginFailure(const std::string& account, const std::string& address);
+    void clearLoginFailures(const std::string& account, const std::string& address);
+    // Counts a call of the client (its source key) and refuses it beyond perHour an hour.
+    void limitPerClient(const std::string& scope, const std::string& address, int perHour);
+    void limitPerHour(const std::string& scope, const std::string& key, int perHour);
 
     const Config& config_;
     Store& store_;
     Mailer& mailer_;
     Clock& clock_;
     PasswordHasher hasher_;
+    Counters counters_;
     std::string iv_;
     std::atomic<int64_t> lastPurge_{0};
 };

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <limits>
@@ -35,12 +36,9 @@ int64_t applyAggregation(Aggregation a, std::optional<int64_t> old, int64_t inco
     switch (a) {
     case Aggregation::Max: return std::max(*old, incoming);
     case Aggregation::Last: return incoming;
-    case Aggregation::Sum: {
-        int64_t r;
-        if (__builtin_add_overflow(*old, incoming, &r))
-            return incoming > 0 ? std::numeric_limits<int64_t>::max()
-                                : std::numeric_limits<int64_t>::min();
-        return r;
+    case Aggregation::Sum: { // saturates in the 32-bit range the game reads
+        constexpr int64_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+        return std::clamp<int64_t>(std::clamp(*old, lo, hi) + std::clamp(incoming, lo, hi), lo, hi);
     }
     }
     return incoming;
@@ -407,6 +405,16 @@ public:
         });
     }
 
+    void clearEventsWithPrefix(const std::string& scope, const std::string& prefix) override {
+        write([&](Conn& c) {
+            c.prepare("DELETE FROM rate_events WHERE scope = ?1 AND substr(key, 1, length(?2)) = ?2")
+                .bind(1, scope).bind(2, prefix).run();
+            c.prepare("DELETE FROM rate_locks WHERE scope = ?1 AND substr(key, 1, length(?2)) = ?2")
+                .bind(1, scope).bind(2, prefix).run();
+            return 0;
+        });
+    }
+
     std::optional<Aggregation> aggregation(const std::string& title, const std::string& stat) override {
         return read([&](Conn& c) { return aggregationIn(c, title, stat); });
     }
@@ -501,6 +509,14 @@ public:
             c.prepare("INSERT INTO recovery_tokens(token_hash, account_id, expires_at) VALUES (?, ?, ?)")
                 .bind(1, tokenHash).bind(2, accountId).bind(3, expiresAt).run();
             return 0;
+        });
+    }
+    std::optional<std::string> recoveryTokenAccount(const std::string& tokenHash, int64_t now) override {
+        return read([&](Conn& c) -> std::optional<std::string> {
+            auto s = c.prepare("SELECT account_id FROM recovery_tokens "
+                               "WHERE token_hash = ? AND used = 0 AND expires_at >= ?");
+            if (!s.bind(1, tokenHash).bind(2, now).step()) return std::nullopt;
+            return s.text(0);
         });
     }
     std::optional<std::string> consumeRecoveryToken(const std::string& tokenHash, int64_t now) override {

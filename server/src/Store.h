@@ -92,6 +92,8 @@ public:
                             int64_t since) = 0;
     virtual void setLock(const std::string& scope, const std::string& key, int64_t until) = 0;
     virtual void clearEvents(const std::string& scope, const std::string& key) = 0;
+    // Events and locks of the scope whose key starts with `prefix`.
+    virtual void clearEventsWithPrefix(const std::string& scope, const std::string& prefix) = 0;
 
     virtual std::optional<Aggregation> aggregation(const std::string& title,
                                                    const std::string& stat) = 0;
@@ -114,6 +116,8 @@ public:
 
     virtual void createRecoveryToken(const std::string& tokenHash, const std::string& accountId,
                                      int64_t expiresAt) = 0;
+    // The token's account while it is valid and unused; changes nothing.
+    virtual std::optional<std::string> recoveryTokenAccount(const std::string& tokenHash, int64_t now) = 0;
     // Marks the token used; returns its account when it was valid and unused.
     virtual std::optional<std::string> consumeRecoveryToken(const std::string& tokenHash,
                                                             int64_t now) = 0;

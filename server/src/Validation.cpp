@@ -1,5 +1,7 @@
 #include "Validation.h"
 
+#include "platform/validation/TextRules.h"
+
 #include <cctype>
 #include <vector>
 
@@ -41,22 +43,6 @@ bool isSpace(char32_t c) {
            c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
-// \w in the Unicode sense, approximated for non-ASCII: any code point that is not a control,
-// a space or in the general punctuation and symbol blocks.
-bool isWord(char32_t c) {
-    if (c < 0x80)
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    if (isControl(c) || isSpace(c)) return false;
-    if (c >= 0xA1 && c <= 0xBF && c != 0xAA && c != 0xB5 && c != 0xBA) return false; // Latin-1 signs
-    if (c == 0xD7 || c == 0xF7) return false;
-    if (c >= 0x2010 && c <= 0x2BFF) return false; // punctuation, symbols, arrows, box drawing
-    if (c >= 0x3000 && c <= 0x303F && c != 0x3005) return false; // CJK punctuation
-    if (c >= 0xFF01 && c <= 0xFF0F) return false;
-    return true;
-}
-
-bool isAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 std::string asciiLower(std::string_view s) {
     std::string out(s);
     for (auto& c : out)
@@ -83,11 +69,7 @@ bool plainName(std::string_view s, std::size_t lo, std::size_t hi) {
 
 } // namespace
 
-std::optional<std::size_t> utf16Length(std::string_view utf8) {
-    std::vector<char32_t> cps;
-    if (!decode(utf8, cps)) return std::nullopt;
-    return units(cps);
-}
+std::optional<std::size_t> utf16Length(std::string_view utf8) { return platform::validation::utf16Length(utf8); }
 
 bool hasControlCharacters(std::string_view utf8) {
     std::vector<char32_t> cps;
@@ -97,51 +79,12 @@ bool hasControlCharacters(std::string_view utf8) {
     return false;
 }
 
-bool isValidEmail(std::string_view email) {
-    if (email.size() > 254) return false;
-    std::vector<char32_t> cps;
-    if (!decode(email, cps)) return false;
-    std::size_t at = cps.size();
-    for (std::size_t i = 0; i < cps.size(); ++i)
-        if (cps[i] == '@') {
-            if (at != cps.size()) return false;
-            at = i;
-        }
-    if (at == cps.size()) return false;
-    auto wordOrDash = [](char32_t c) { return isWord(c) || c == '-'; };
-    // Local part: [\w-]+(\.[\w-]+)*
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < at; ++i) {
-        if (cps[i] == '.') {
-            if (run == 0) return false;
-            run = 0;
-        } else if (wordOrDash(cps[i])) ++run;
-        else return false;
-    }
-    if (run == 0) return false;
-    // Domain: ([\w-]+\.)+[a-zA-Z]{2,7}
-    std::vector<std::vector<char32_t>> labels(1);
-    for (std::size_t i = at + 1; i < cps.size(); ++i) {
-        if (cps[i] == '.') labels.emplace_back();
-        else labels.back().push_back(cps[i]);
-    }
-    if (labels.size() < 2) return false;
-    for (std::size_t l = 0; l + 1 < labels.size(); ++l) {
-        if (labels[l].empty()) return false;
-        for (auto c : labels[l])
-            if (!wordOrDash(c)) return false;
-    }
-    const auto& tld = labels.back();
-    if (tld.size() < 2 || tld.size() > 7) return false;
-    for (auto c : tld)
-        if (!isAsciiLetter(c)) return false;
-    return true;
-}
+bool isValidEmail(std::string_view email) { return platform::validation::isValidEmail(email); }
 
 std::string normaliseEmail(std::string_view email) { return asciiLower(email); }
 std::string normaliseUsername(std::string_view name) { return asciiLower(name); }
 bool isValidUsername(std::string_view name) { return plainName(name, 3, 20); }
-bool isValidDisplayName(std::string_view name) { return plainName(name, 3, 32); }
+bool isValidDisplayName(std::string_view name) { return platform::validation::isValidDisplayName(name); }
 
 bool isValidPassword(std::string_view password) {
     auto n = utf16Length(password);

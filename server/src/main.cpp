@@ -12,6 +12,8 @@
 
 #include <curl/curl.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -48,6 +50,9 @@ int serve(const Config& c) {
     auto mailer = makeMailer(c);
     Clock clock;
     Service service(c, *store, *mailer, clock);
+    if (!service.hasher().usesHelpers())
+        std::cerr << "corvalis-server: warning: the hash helper processes could not start; "
+                     "hashing in-process (slower with many cores)\n";
     HttpServer server(c, service);
     uint16_t port = server.listen();
     std::string host = c.listen.find(':') != std::string::npos ? "[" + c.listen + "]" : c.listen;
@@ -59,11 +64,13 @@ int serve(const Config& c) {
     if (drain.cutOff > 0)
         std::cout << ", closed " << drain.cutOff << " still busy after " << c.shutdownGraceMs << " ms";
     std::cout << ", stopped" << std::endl;
+    if (auto dropped = service.counters().accessLogDropped.load())
+        std::cerr << "corvalis-server: " << dropped << " access log lines dropped (the log fell behind)\n";
     return 0;
 }
 
 int hashBench(const Config& c, int64_t n) {
-    PasswordHasher h(c.argon2MemoryKiB, c.argon2Passes, 1);
+    PasswordHasher h(c.argon2MemoryKiB, c.argon2Passes, PasswordHasher::Limits{});
     auto t0 = std::chrono::steady_clock::now();
     for (int64_t i = 0; i < n; ++i)
         (void)h.hash("benchmark-password");
@@ -84,7 +91,12 @@ int runAdminCommand(const Config& c, const CommandLine& cl) {
         return 0;
     }
     if (cmd == "add-title") {
-        store->createTitle(op[0], op.size() > 1 ? op[1] : op[0], nowMs());
+        try {
+            store->createTitle(op[0], op.size() > 1 ? op[1] : op[0], nowMs());
+        } catch (const Conflict&) {
+            std::cerr << "corvalis-server: title " << op[0] << " exists already\n";
+            return 1;
+        }
         std::cout << "title " << op[0] << " added\n";
         return 0;
     }
@@ -121,6 +133,10 @@ int runAdminCommand(const Config& c, const CommandLine& cl) {
         return 0;
     }
     if (cmd == "set-aggregation") {
+        if (!store->titleExists(op[0])) {
+            std::cerr << "corvalis-server: no such title: " << op[0] << " (add-title adds one)\n";
+            return 1;
+        }
         auto agg = *parseAggregation(op[2]);
         store->setAggregation(op[0], op[1], agg);
         std::cout << "statistic " << op[1] << " of " << op[0] << " aggregates by " << aggregationName(agg)
@@ -128,7 +144,7 @@ int runAdminCommand(const Config& c, const CommandLine& cl) {
         return 0;
     }
     if (cmd == "seed-leaderboard") {
-        PasswordHasher h(c.argon2MemoryKiB, c.argon2Passes, 1);
+        PasswordHasher h(c.argon2MemoryKiB, c.argon2Passes, PasswordHasher::Limits{});
         store->seedLeaderboard(op[0], op[1], cl.count, h.hash("bench-password"), nowMs());
         std::cout << "seeded " << cl.count << " entries\n";
         return 0;
@@ -151,6 +167,9 @@ std::string findConfigFile(const std::string& given) {
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    // Everything the server writes is private: the database (password hashes, app tokens),
+    // the outbox (live reset links), the configuration and keys that init writes.
+    ::umask(077);
     if (argc == 2 && std::strcmp(argv[1], "__hash-helper") == 0) return runHashHelper(3);
     CommandLine cl;
     try {
@@ -176,7 +195,7 @@ int main(int argc, char** argv) {
         cryptoInit();
         curl_global_init(CURL_GLOBAL_DEFAULT);
         if (cl.command == "init")
-            return runInit(cl.initDir, cl.plainHttp, cl.port);
+            return runInit(cl.initDir, cl.plainHttp, cl.port, cl.databaseUrl);
         Config c = Config::load(configPath);
         c.validate();
         if (cl.command == "serve")

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,6 +203,8 @@ void Server::writeConfig(std::map<std::string, std::string> overrides) {
         {"brute_force", {{"window_seconds", "600"}, {"max_account_failures", "5"}, {"max_address_failures", "12"},
                          {"lock_seconds", "300"}}},
         {"recovery", {{"per_address_per_hour", "3"}, {"per_client_per_hour", "50"}, {"outbox", "\"outbox\""}}},
+        // Every test client is 127.0.0.1.
+        {"limits", {{"register_per_client_per_hour", "100"}}},
         {"testing", {{"clock_control", "true"}}},
     };
     for (auto& [k, v] : overrides) {
@@ -226,28 +229,58 @@ CommandResult Server::cli(const std::vector<std::string>& args) {
     return runCommand(argv);
 }
 
-void Server::start() {
+void Server::start(const StartOptions& options) {
     logFile_ = (tmp_.path / "stdout.log").string();
     std::error_code ec;
     fs::remove(logFile_, ec);
+    int pipefd[2] = {-1, -1};
+    if (options.stdoutToPipe) {
+        if (pipe2(pipefd, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        fcntl(pipefd[1], F_SETPIPE_SZ, 4096);
+    }
     pid_ = fork();
     if (pid_ == 0) {
-        int out = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = options.stdoutToPipe ? pipefd[1] : open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open((tmp_.path / "stderr.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         dup2(out, 1);
         dup2(err, 2);
+        if (options.fileLimit > 0) {
+            rlimit lim{static_cast<rlim_t>(options.fileLimit), static_cast<rlim_t>(options.fileLimit)};
+            setrlimit(RLIMIT_NOFILE, &lim);
+        }
         std::string bin = serverBinary(), cfg = configPath.string();
-        execl(bin.c_str(), bin.c_str(), "--config", cfg.c_str(), static_cast<char*>(nullptr));
+        if (!options.loader.empty())
+            execl(options.loader.c_str(), options.loader.c_str(), bin.c_str(), "--config", cfg.c_str(),
+                  static_cast<char*>(nullptr));
+        else
+            execl(bin.c_str(), bin.c_str(), "--config", cfg.c_str(), static_cast<char*>(nullptr));
         _exit(127);
+    }
+    std::string piped;
+    if (options.stdoutToPipe) {
+        close(pipefd[1]);
+        stdoutPipe_ = pipefd[0];
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::regex re("listening on (https?)://127\\.0\\.0\\.1:([0-9]+)");
     while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream f(logFile_);
-        std::stringstream ss;
-        ss << f.rdbuf();
+        std::string s;
+        if (stdoutPipe_ >= 0) {
+            // Only up to the start line: from here on nobody reads the pipe.
+            pollfd p{stdoutPipe_, POLLIN, 0};
+            char c;
+            while (poll(&p, 1, 20) > 0 && read(stdoutPipe_, &c, 1) == 1) {
+                piped.push_back(c);
+                if (c == '\n') break;
+            }
+            s = piped;
+        } else {
+            std::ifstream f(logFile_);
+            std::stringstream ss;
+            ss << f.rdbuf();
+            s = ss.str();
+        }
         std::smatch m;
-        std::string s = ss.str();
         if (std::regex_search(s, m, re)) {
             port = std::stoi(m[2]);
             baseUrl = std::string(m[1]) + "://127.0.0.1:" + std::to_string(port);
@@ -256,21 +289,44 @@ void Server::start() {
         int status;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            std::ifstream e(tmp_.path / "stderr.log");
-            std::stringstream es;
-            es << e.rdbuf();
-            throw std::runtime_error("server exited at start: " + es.str());
+            throw std::runtime_error("server exited at start: " + stderrText());
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (stdoutPipe_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     throw std::runtime_error("server did not start");
 }
+
+void Server::drainStdoutPipe() {
+    if (stdoutPipe_ < 0) return;
+    fcntl(stdoutPipe_, F_SETFL, O_NONBLOCK);
+    char buf[4096];
+    while (read(stdoutPipe_, buf, sizeof buf) > 0) {}
+}
+
+std::string Server::stderrText() {
+    std::ifstream e(tmp_.path / "stderr.log");
+    std::stringstream es;
+    es << e.rdbuf();
+    return es.str();
+}
+
+json Server::counters() { return raw("GET", "/_test/counters", "").j; }
 
 int Server::stop() {
     if (pid_ <= 0) return -1;
     kill(pid_, SIGTERM);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    if (stdoutPipe_ >= 0) {
+        // The stop's own lines must not wait on a full pipe.
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            drainStdoutPipe();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        close(stdoutPipe_);
+        stdoutPipe_ = -1;
+    } else {
+        waitpid(pid_, &status, 0);
+    }
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -281,6 +337,8 @@ void Server::kill9() {
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
+    if (stdoutPipe_ >= 0) close(stdoutPipe_);
+    stdoutPipe_ = -1;
 }
 
 namespace {

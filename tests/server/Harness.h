@@ -75,7 +75,13 @@ public:
     void writeConfig(std::map<std::string, std::string> overrides);
     ~Server();
 
-    void start();
+    struct StartOptions {
+        bool stdoutToPipe = false; // the server's standard output is a small pipe read only up to the start line
+        int fileLimit = 0;         // RLIMIT_NOFILE of the server process; 0: inherited
+        std::string loader;        // runs the server through this program (e.g. the dynamic loader)
+    };
+    void start() { start(StartOptions{}); }
+    void start(const StartOptions& options);
     int stop();       // SIGTERM; returns the exit status
     void kill9();
     bool running() const { return pid_ > 0; }
@@ -86,6 +92,8 @@ public:
                    const std::vector<std::string>& headers = {});
     std::string queryOne(const std::string& sql); // first column of the first row, "" if none
     void advanceClock(int64_t ms);
+    json counters(); // GET /_test/counters
+    std::string stderrText();
 
     // register + return {player_id, ticket}
     std::pair<std::string, std::string> registerPlayer(const std::string& email, const std::string& password,
@@ -102,7 +110,9 @@ public:
 
 private:
     TempDir tmp_;
+    void drainStdoutPipe();
     pid_t pid_ = -1;
+    int stdoutPipe_ = -1;
     std::string logFile_;
 };
 

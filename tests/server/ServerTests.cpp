@@ -4,6 +4,7 @@
 #include "Harness.h"
 
 #include <gtest/gtest.h>
+#include <pqxx/pqxx>
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <curl/curl.h>
@@ -106,6 +107,8 @@ std::string formEscape(const std::string& s) {
     return r;
 }
 
+std::string outboxToken(const fs::path& outbox);
+
 std::string readFile(const fs::path& p) {
     std::ifstream in(p);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -167,6 +170,9 @@ TEST_F(Srv, HealthAndRegisterLoginInfo) {
     // X-Authorization works as well as Authorization: Bearer.
     auto x = server->raw("POST", "/v1/account/info", "{}", {"X-Authorization: " + ticket});
     EXPECT_EQ(x.status, 200);
+    // The scheme is case-insensitive.
+    EXPECT_EQ(server->raw("POST", "/v1/account/info", "{}", {"Authorization: bearer " + ticket}).status, 200);
+    EXPECT_EQ(server->raw("POST", "/v1/account/info", "{}", {"Authorization: BEARER " + ticket}).status, 200);
 }
 
 TEST_F(Srv, RegisterErrors) {
@@ -189,6 +195,13 @@ TEST_F(Srv, RegisterErrors) {
     EXPECT_EQ(reg({{"email", "e@example.com"}, {"password", "123456"}, {"username", "abc"}}).status, 200);
     EXPECT_EQ(reg({{"email", "f@example.com"}, {"password", "123456"}, {"username", std::string(20, 'y')}}).status, 200);
     EXPECT_EQ(reg({{"email", "用户@例子.com"}, {"password", "123456"}, {"username", "玩家一号"}}).status, 200);
+    // The game's e-mail rule and display-name rule (the library both link).
+    EXPECT_EQ(reg({{"email", "x\u207F\u2102@example.com"}, {"password", "123456"}, {"username", "letters"}}).status, 200);
+    for (const char* hidden : {"\u202Eevil", "ab\u200Bc", "a\u2028bc", "\u200D\u200D\u200D"})
+        EXPECT_EQ(reg({{"email", "h@example.com"}, {"password", "123456"}, {"username", "hidden"}, {"display_name", hidden}})
+                      .name(),
+                  "InvalidDisplayName")
+            << hidden;
     auto e = reg({{"email", "g@example.com"}, {"password", "123456"}, {"username", "tab\there"}});
     EXPECT_EQ(e.code(), 1003);
     EXPECT_EQ(e.j["error"]["name"], "InvalidUsernameOrPassword");
@@ -284,6 +297,57 @@ TEST_F(Srv, BruteForceLockPerAddress) {
     EXPECT_EQ(server->call("/v1/login", {{"email", "victim@example.com"}, {"password", "secret1"}}).status, 200);
 }
 
+class ManySources : public Srv {
+    std::map<std::string, std::string> overrides() override {
+        return {{"server.trust_forwarded_for", "true"}, {"brute_force.max_account_failures_all_sources", "8"},
+                {"brute_force.max_address_failures", "20"}};
+    }
+
+protected:
+    HttpResult login(const std::string& password, const std::string& source) {
+        return server->raw("POST", "/v1/login", json{{"email", "target@example.com"}, {"password", password}}.dump(),
+                           {"Content-Type: application/json", "X-Forwarded-For: " + source});
+    }
+    void SetUp() override {
+        Srv::SetUp();
+        server->registerPlayer("target@example.com", "secret1", "target");
+    }
+};
+
+TEST_F(ManySources, FailuresLockTheirSourceNotTheAccount) {
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(login("guess" + std::to_string(i), "203.0.113.1").code(), 1142);
+    EXPECT_EQ(login("secret1", "203.0.113.1").code(), 1199);
+    EXPECT_EQ(login("secret1", "198.51.100.1").status, 200);
+    // IPv6 sources count per /64.
+    for (int i = 1; i <= 5; ++i) login("guess", "2001:db8:1::" + std::to_string(i));
+    EXPECT_EQ(login("secret1", "2001:db8:1::99").code(), 1199);
+    EXPECT_EQ(login("secret1", "2001:db8:2::1").status, 200);
+}
+
+TEST_F(ManySources, ManySourcesSlowTheAccountDownWithADoublingDelay) {
+    for (int i = 1; i <= 8; ++i) login("guess", "192.0.2." + std::to_string(i));
+    auto locked = login("secret1", "198.51.100.7");
+    EXPECT_EQ(locked.code(), 1199);
+    EXPECT_EQ(locked.headers["retry-after"], "1");
+    server->advanceClock(1001);
+    login("guess", "192.0.2.9");
+    EXPECT_EQ(login("secret1", "198.51.100.7").headers["retry-after"], "2");
+    server->advanceClock(2001);
+    EXPECT_EQ(login("secret1", "198.51.100.7").status, 200);
+}
+
+TEST_F(ManySources, AResetLiftsEveryLock) {
+    for (int i = 0; i < 5; ++i) login("guess", "203.0.113.1");
+    for (int i = 1; i <= 8; ++i) login("guess", "192.0.2." + std::to_string(i));
+    ASSERT_EQ(login("secret1", "203.0.113.1").code(), 1199);
+    ASSERT_EQ(server->call("/v1/account/recovery-email", {{"email", "target@example.com"}, {"title_id", server->title}})
+                  .status,
+              200);
+    std::string token = outboxToken(server->dir() / "outbox");
+    ASSERT_EQ(server->call("/v1/account/reset-password", {{"token", token}, {"new_password", "secret2"}}).status, 200);
+    EXPECT_EQ(login("secret2", "203.0.113.1").status, 200);
+}
+
 TEST_F(Srv, RecoveryEmail) {
     server->registerPlayer("rec@example.com", "secret1", "recover");
     auto rec = [&](json b) { return server->call("/v1/account/recovery-email", b); };
@@ -312,9 +376,148 @@ TEST_F(Srv, RecoveryEmail) {
     rec({{"email", "rec@example.com"}, {"title_id", server->title}});
     auto limited = rec({{"email", "rec@example.com"}, {"title_id", server->title}});
     EXPECT_EQ(limited.code(), 1199);
+    server->advanceClock(16 * 60 * 1000); // an hour means an hour, not the log-in window
+    EXPECT_EQ(rec({{"email", "rec@example.com"}, {"title_id", server->title}}).code(), 1199);
     server->cli({"ban", "rec@example.com"});
     server->advanceClock(3601 * 1000);
     EXPECT_EQ(rec({{"email", "rec@example.com"}, {"title_id", server->title}}).code(), 1002);
+}
+
+// ------------------------------------------------------------ floods
+
+namespace {
+
+// Argon2id hashes and verifications the server has run (a test-only counter).
+int64_t hashesRun(Server& s) {
+    return s.raw("GET", "/_test/counters", "").j.value("password_hashes", int64_t{-1});
+}
+
+} // namespace
+
+TEST_F(Srv, ResetWithAnUnknownTokenCostsNoHash) {
+    int64_t before = hashesRun(*server);
+    for (int i = 0; i < 3; ++i) {
+        auto r = server->call("/v1/account/reset-password",
+                              {{"token", "made-up-token-" + std::to_string(i)}, {"new_password", "secret99"}});
+        EXPECT_EQ(r.name(), "InvalidToken") << r.body;
+    }
+    EXPECT_EQ(hashesRun(*server), before);
+}
+
+class TightLimits : public Srv {
+    std::map<std::string, std::string> overrides() override {
+        return {{"limits.register_per_client_per_hour", "3"}, {"limits.reset_per_client_per_hour", "3"},
+                {"recovery.per_client_per_hour", "3"}};
+    }
+};
+
+TEST_F(TightLimits, RegisterResetAndRecoveryAreLimitedPerClient) {
+    auto reg = [&](int i) {
+        return server->call("/v1/register", {{"email", "flood" + std::to_string(i) + "@example.com"},
+                                             {"password", "secret1"}, {"username", "flood" + std::to_string(i)}});
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(reg(i).status, 200);
+    auto refused = reg(3);
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.code(), 1199);
+    EXPECT_FALSE(refused.headers["retry-after"].empty());
+    auto reset = [&] { return server->call("/v1/account/reset-password", {{"token", "x"}, {"new_password", "secret2"}}); };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(reset().name(), "InvalidToken");
+    EXPECT_EQ(reset().code(), 1199);
+    auto recover = [&](int i) {
+        return server->call("/v1/account/recovery-email",
+                            {{"email", "who" + std::to_string(i) + "@example.com"}, {"title_id", server->title}});
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(recover(i).code(), 1001);
+    EXPECT_EQ(recover(3).code(), 1199);
+    server->advanceClock(3601 * 1000);
+    EXPECT_EQ(reg(4).status, 200);
+}
+
+class OneHashAtATime : public Srv {
+    std::map<std::string, std::string> overrides() override {
+        return {{"accounts.hash_concurrency", "1"}, {"accounts.new_password_hash_queue", "1"},
+                {"accounts.argon2_passes", "6"}};
+    }
+};
+
+TEST_F(OneHashAtATime, ARegistrationFloodIsShedWhileLogInsWait) {
+    server->registerPlayer("player@example.com", "secret1", "player");
+    std::vector<HttpResult> floods(6);
+    HttpResult login;
+    std::vector<std::thread> th;
+    for (std::size_t i = 0; i < floods.size(); ++i)
+        th.emplace_back([&, i] {
+            floods[i] = server->call("/v1/register", {{"email", "f" + std::to_string(i) + "@example.com"},
+                                                     {"password", "secret1"}, {"username", "flood" + std::to_string(i)}});
+        });
+    th.emplace_back([&] { login = server->call("/v1/login", {{"email", "player@example.com"}, {"password", "secret1"}}); });
+    for (auto& t : th) t.join();
+    EXPECT_EQ(login.status, 200) << login.body;
+    int shed = 0;
+    for (const auto& f : floods) {
+        if (f.status == 503) {
+            ++shed;
+            EXPECT_EQ(f.code(), 1123);
+            EXPECT_EQ(f.headers.at("retry-after"), "1");
+        } else {
+            EXPECT_EQ(f.status, 200) << f.body;
+        }
+    }
+    // One hash runs and one waits; of six at once, the rest are shed.
+    EXPECT_GE(shed, 1);
+}
+
+// ------------------------------------------------------------ local secrets
+
+namespace {
+
+fs::perms modeOf(const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; }
+
+} // namespace
+
+TEST_F(Srv, EverythingTheServerWritesIsPrivate) {
+    server->registerPlayer("private@example.com", "secret1", "private");
+    ASSERT_EQ(server->call("/v1/account/recovery-email", {{"email", "private@example.com"}, {"title_id", server->title}})
+                  .status,
+              200);
+    server->stop();
+    const auto file = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(modeOf(server->dir() / "outbox"), fs::perms::owner_all);
+    for (auto& mail : fs::directory_iterator(server->dir() / "outbox")) {
+        EXPECT_EQ(modeOf(mail.path()), file);
+    }
+    EXPECT_EQ(modeOf(server->dir() / "access.log"), file);
+    if (!usePostgres()) {
+        EXPECT_EQ(modeOf(server->dir() / "db.sqlite"), file);
+    }
+
+    TempDir dir;
+    ASSERT_EQ(runCommand({serverBinary(), "init", "--dir", (dir.path / "dev").string(), "--port", "0"}).exitCode, 0);
+    for (const char* name : {"corvalis.toml", "corvalis.db", "key.pem", "cert.pem"})
+        EXPECT_EQ(modeOf(dir.path / "dev" / name), file) << name;
+    EXPECT_EQ(modeOf(dir.path / "dev"), fs::perms::owner_all);
+}
+
+class ForwardedFor : public Srv {
+    std::map<std::string, std::string> overrides() override {
+        return {{"server.trust_forwarded_for", "true"}, {"server.trusted_proxies", "[\"10.0.0.0/8\", \"::1\"]"},
+                {"brute_force.max_address_failures", "3"}};
+    }
+};
+
+TEST_F(ForwardedFor, TheClientIsTheLastEntryNotWrittenByATrustedProxy) {
+    server->registerPlayer("xff@example.com", "secret1", "forwarded");
+    auto login = [&](const std::string& email, const std::string& password, const std::string& chain) {
+        return server->raw("POST", "/v1/login", json{{"email", email}, {"password", password}}.dump(),
+                           {"Content-Type: application/json", "X-Forwarded-For: " + chain});
+    };
+    // The client writes whatever it likes in front; our proxy (10.x) appended its peer.
+    for (int i = 0; i < 3; ++i)
+        login("spray" + std::to_string(i) + "@example.com", "secret1",
+              "198.51.100." + std::to_string(i) + ", 203.0.113.9, 10.1.2.3");
+    EXPECT_EQ(login("xff@example.com", "secret1", "192.0.2.77, 203.0.113.9, 10.1.2.3").code(), 1199);
+    EXPECT_EQ(login("xff@example.com", "secret1", "203.0.113.10, 10.1.2.3").status, 200);
 }
 
 // ------------------------------------------------------------ statistics and leaderboards
@@ -336,6 +539,13 @@ TEST_F(Srv, StatisticsAggregation) {
     EXPECT_EQ(up("Laps", 4), 7);
     EXPECT_EQ(up("Latest", 9), 9);
     EXPECT_EQ(up("Latest", 2), 2);
+    // Sums stay in the 32-bit range the game reads.
+    ASSERT_EQ(server->cli({"set-aggregation", server->title, "Debt", "sum"}).exitCode, 0);
+    EXPECT_EQ(up("Laps", 2000000000), 2000000007);
+    EXPECT_EQ(up("Laps", 2000000000), 2147483647);
+    EXPECT_EQ(up("Laps", -7), 2147483640);
+    EXPECT_EQ(up("Debt", -2000000000), -2000000000);
+    EXPECT_EQ(up("Debt", -2000000000), -2147483648LL);
     auto bad = server->call("/v1/statistics/update", {{"statistics", {{{"name", "Best"}, {"value", 1LL << 40}}}}}, t);
     EXPECT_EQ(bad.code(), 1000);
     EXPECT_EQ(server->call("/v1/statistics/update", {{"statistics", json::array()}}, t).code(), 1000);
@@ -407,6 +617,9 @@ TEST_F(Srv, MalformedInput) {
     EXPECT_EQ(post("/v1/login", "[1,2]").code(), 1000);
     EXPECT_EQ(post("/v1/login", "{\"email\": 5, \"password\": \"x\"}").code(), 1000);
     EXPECT_EQ(post("/v1/login", "{\"email\": \"a@b.com\"}").code(), 1000);
+    auto huge = post("/v1/login", "{\"email\": 1e400}");
+    EXPECT_EQ(huge.status, 400);
+    EXPECT_EQ(huge.code(), 1000);
     EXPECT_EQ(post("/v1/login", std::string("{\"email\": \"a\xff@b.com\", \"password\": \"secret1\"}")).code(), 1000);
     EXPECT_EQ(post("/v1/leaderboard", "{\"statistic\": \"S\", \"max_results\": 1.5}").code(), 1000);
     EXPECT_EQ(post("/v1/account/display-name", "{\"display_name\": \"bad\\u0007name\"}").code(), 1000);
@@ -479,6 +692,41 @@ TEST_F(Srv, OwnServerLogin) {
     EXPECT_EQ(server->raw("POST", "/login/encrypted/", "nonsense", {}).status, 400);
 }
 
+TEST_F(Srv, OwnLoginCredentialFailuresAreAlike) {
+    ASSERT_EQ(server->cli({"add-app", "corvalis-test", "app-token"}).exitCode, 0);
+    server->registerPlayer("alike@example.com", "secret1", "alike");
+    ASSERT_EQ(server->cli({"allow", "corvalis-test", "alike@example.com"}).exitCode, 0);
+    const std::string token = "app-token";
+    auto post = [&](const std::string& email, const std::string& password) {
+        std::string form = "appid=" + formEscape(phpEncrypt("corvalis-test", token)) + "&apptoken=" + token +
+                           "&email=" + formEscape(email) + "&password=" + formEscape(password);
+        return server->raw("POST", "/login/encrypted/", form, {"Content-Type: application/x-www-form-urlencoded"});
+    };
+    const std::string good = phpEncrypt("alike@example.com", token);
+    auto wrong = post(good, phpEncrypt("wrong!", token));
+    ASSERT_EQ(phpDecrypt(wrong.j.value("code", ""), token), "10001");
+    struct Case {
+        const char* what;
+        std::string email, password;
+    };
+    const Case cases[] = {
+        {"unknown account", phpEncrypt("nobody@example.com", token), phpEncrypt("secret1", token)},
+        {"bad padding in the e-mail", b64(std::string(16, 'x')), phpEncrypt("secret1", token)},
+        {"bad Base64 in the password", good, "!!not base64!!"},
+        {"wrong password", good, phpEncrypt("wrong again", token)},
+        {"wrong password", good, phpEncrypt("wrong again", token)},
+        {"wrong password (the fifth for the account: locks it)", good, phpEncrypt("wrong again", token)},
+        {"locked, right password", good, phpEncrypt("secret1", token)},
+    };
+    for (const auto& c : cases) {
+        int64_t before = hashesRun(*server);
+        auto r = post(c.email, c.password);
+        EXPECT_EQ(r.status, 200) << c.what;
+        EXPECT_EQ(r.body, wrong.body) << c.what;
+        EXPECT_EQ(hashesRun(*server) - before, 1) << c.what;
+    }
+}
+
 // ------------------------------------------------------------ transport and operation
 
 TEST_F(Srv, SlowAndIdleClientsDoNotStarveOthers) {
@@ -491,9 +739,97 @@ TEST_F(Srv, SlowAndIdleClientsDoNotStarveOthers) {
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 10; ++i) EXPECT_EQ(server->raw("GET", "/healthz", "").status, 200);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
-    // The read time-out (2 s) closes the slow ones, the idle time-out (3 s) the idle one.
+    // The read time-out (2 s) closes the slow ones and the one that never asked anything.
     EXPECT_TRUE(slow[0]->closedWithin(4000));
     EXPECT_TRUE(idle.closedWithin(4000));
+}
+
+TEST(ServerConnections, OneAddressCannotHoldEveryConnection) {
+    if (usePostgres()) GTEST_SKIP() << "transport: tested once, on SQLite";
+    Server s(std::map<std::string, std::string>{{"server.max_connections_per_address", "3"},
+                                                {"server.read_timeout_ms", "1000"},
+                                                {"server.idle_timeout_ms", "60000"}});
+    s.start();
+    // A connection that never finishes a first request gets the read time-out, not the idle one.
+    auto silent = std::make_unique<RawSocket>(s.port);
+    EXPECT_TRUE(silent->closedWithin(5000));
+    silent.reset();
+    // Once it has asked something, a kept-alive connection may idle.
+    RawSocket kept(s.port);
+    kept.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_NE(kept.readAll(500).find("200 OK"), std::string::npos);
+    EXPECT_FALSE(kept.closedWithin(1500));
+    // Three from one address are held; a fourth is closed at once.
+    auto second = std::make_unique<RawSocket>(s.port);
+    RawSocket third(s.port);
+    RawSocket fourth(s.port);
+    EXPECT_TRUE(fourth.closedWithin(1000));
+    second.reset();
+    HttpResult h;
+    for (int i = 0; i < 40 && h.status != 200; ++i) {
+        h = s.raw("GET", "/healthz", "");
+        if (h.status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(h.status, 200);
+}
+
+TEST(ServerConnections, TheConnectionCapFitsTheFileLimit) {
+    if (usePostgres()) GTEST_SKIP() << "transport: tested once, on SQLite";
+    Server s;
+    Server::StartOptions options;
+    options.fileLimit = 300;
+    s.start(options);
+    EXPECT_NE(s.stderrText().find("max_connections lowered to 236 by the file limit (300 descriptors, 64 reserved)"),
+              std::string::npos)
+        << s.stderrText();
+    EXPECT_EQ(s.raw("GET", "/healthz", "").status, 200);
+}
+
+TEST(ServerConnections, RunningOutOfFilesBacksOffAndSaysSoOnce) {
+    if (usePostgres()) GTEST_SKIP() << "transport: tested once, on SQLite";
+    // No descriptors reserved: the connections themselves exhaust the file limit.
+    Server s(std::map<std::string, std::string>{{"server.reserved_files", "0"},
+                                                {"server.max_connections_per_address", "1000"}});
+    Server::StartOptions options;
+    options.fileLimit = 64;
+    s.start(options);
+    // One request first: the sanitizers' type checks need a pipe the first time they meet a
+    // type, which they cannot have while every descriptor is taken.
+    ASSERT_EQ(s.raw("GET", "/healthz", "").status, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        std::vector<std::unique_ptr<RawSocket>> flood;
+        for (int i = 0; i < 80; ++i) flood.push_back(std::make_unique<RawSocket>(s.port));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+    HttpResult h;
+    for (int i = 0; i < 60 && h.status != 200; ++i) {
+        h = s.raw("GET", "/healthz", "");
+        if (h.status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(h.status, 200) << s.stderrText();
+    // Re-arming at once would fail thousands of times a second.
+    auto failures = s.counters().value("accept_failures", int64_t{-1});
+    EXPECT_GE(failures, 1);
+    EXPECT_LE(failures, 40);
+    std::string err = s.stderrText();
+    auto first = err.find("accept failed");
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find("accept failed", first + 1), std::string::npos) << err;
+}
+
+TEST(ServerAccessLog, AReaderThatStopsDrainingFreezesNoRequest) {
+    if (usePostgres()) GTEST_SKIP() << "transport: tested once, on SQLite";
+    Server s(std::map<std::string, std::string>{{"server.access_log", "\"-\""},
+                                                {"server.access_log_queue", "4"}});
+    Server::StartOptions options;
+    options.stdoutToPipe = true;
+    s.start(options);
+    // A 4 KiB pipe holds some 40 lines; nobody reads it.
+    for (int i = 0; i < 150; ++i) ASSERT_EQ(s.raw("GET", "/healthz", "").status, 200) << i;
+    EXPECT_GT(s.counters().value("access_log_dropped", int64_t{0}), 0);
+    EXPECT_EQ(s.stop(), 0);
+    EXPECT_NE(s.stderrText().find("access log lines dropped"), std::string::npos);
 }
 
 TEST_F(Srv, ExpectContinueAndKeepAlive) {
@@ -507,6 +843,16 @@ TEST_F(Srv, ExpectContinueAndKeepAlive) {
     RawSocket c(server->port);
     c.send("POST /v1/login HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\nExpect: 100-continue\r\n\r\n");
     EXPECT_NE(c.readAll(500).find("100 Continue"), std::string::npos);
+    // HEAD: the GET answer's length, no body; the next answer follows at once.
+    RawSocket h(server->port);
+    h.send("HEAD /healthz HTTP/1.1\r\nHost: x\r\n\r\nGET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    std::string both = h.readAll(1000);
+    EXPECT_EQ(both.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << both;
+    auto second = both.find("HTTP/1.1 200 OK", 1);
+    ASSERT_NE(second, std::string::npos) << both;
+    EXPECT_EQ(both.substr(0, second).find("{\"status\""), std::string::npos) << both;
+    EXPECT_NE(both.substr(0, second).find("Content-Length: 15"), std::string::npos) << both;
+    EXPECT_NE(both.find("{\"status\":\"ok\"}", second), std::string::npos) << both;
 }
 
 TEST_F(Srv, GracefulShutdownFinishesRequestsInFlight) {
@@ -532,6 +878,31 @@ TEST_F(Srv, GracefulShutdownFinishesRequestsInFlight) {
     // Both connections open at the signal count: the idle one and the one that finished.
     EXPECT_NE(readFile(server->dir() / "stdout.log").find("corvalis-server: drained 2 connections, stopped"),
               std::string::npos);
+}
+
+class SlowHashes : public Srv {
+    std::map<std::string, std::string> overrides() override { return {{"accounts.argon2_passes", "30"}}; }
+};
+
+TEST_F(SlowHashes, ADrainAnswersTheRequestThatHasArrivedBeforeClosing) {
+    server->registerPlayer("drain@example.com", "secret1", "drainer");
+    std::string body = R"({"email":"drain@example.com","password":"secret1"})";
+    RawSocket s(server->port);
+    s.send("POST /v1/login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Sent while the log-in is hashing; it is in by the time the stop comes.
+    s.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    int status = -1;
+    std::thread stopper([&] { status = server->stop(); });
+    std::string answers = s.readAll(10000);
+    stopper.join();
+    auto health = answers.find("{\"status\":\"ok\"}");
+    EXPECT_NE(answers.find("session_ticket"), std::string::npos) << answers;
+    ASSERT_NE(health, std::string::npos) << answers;
+    EXPECT_NE(answers.rfind("Connection: close", health), std::string::npos) << answers;
+    EXPECT_EQ(status, 0);
 }
 
 class ShortGrace : public Srv {
@@ -811,6 +1182,44 @@ TEST(ServerCli, RefusedCommandsSayWhyAndCreateNothing) {
     }
 }
 
+TEST_F(Srv, AdminCommandsRefuseUnknownTitlesAndDuplicates) {
+    auto unknown = server->cli({"set-aggregation", "ABCDEF", "Score", "sum"});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_NE(unknown.output.find("no such title: ABCDEF"), std::string::npos) << unknown.output;
+    EXPECT_EQ(server->queryOne("SELECT count(*) FROM statistic_definitions WHERE title_id = 'ABCDEF'"), "0");
+    auto twice = server->cli({"add-title", server->title});
+    EXPECT_EQ(twice.exitCode, 1);
+    EXPECT_EQ(twice.output, "corvalis-server: title " + server->title + " exists already\n");
+}
+
+TEST(ServerCli, InitSetsUpAPostgresqlStore) {
+    if (!usePostgres()) GTEST_SKIP() << "PostgreSQL only";
+    TempDir dir;
+    std::string url = PgCluster::instance().createDatabase();
+    auto init = runCommand({serverBinary(), "init", "--plain-http", "--port", "0", "--dir", dir.path.string(),
+                            "--database-url", url});
+    ASSERT_EQ(init.exitCode, 0) << init.output;
+    EXPECT_NE(init.output.find("database       PostgreSQL"), std::string::npos) << init.output;
+    EXPECT_FALSE(fs::exists(dir.path / "corvalis.db"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(init.output, m, std::regex("title id +([0-9A-F]+)")));
+    pqxx::connection c(url);
+    pqxx::nontransaction n(c);
+    EXPECT_EQ(n.exec("SELECT count(*) FROM titles WHERE id = " + n.quote(m[1].str()))[0][0].as<int>(), 1);
+}
+
+TEST(ServerHashing, HelpersThatCannotStartFallBackToHashingInProcess) {
+    if (usePostgres()) GTEST_SKIP() << "hashing is the same for both stores";
+    // Through the loader (as under valgrind) /proc/self/exe is not corvalis-server.
+    Server s;
+    Server::StartOptions options;
+    options.loader = "/lib64/ld-linux-x86-64.so.2";
+    s.start(options);
+    s.registerPlayer("loader@example.com", "secret1", "loader");
+    EXPECT_FALSE(s.login("loader@example.com", "secret1").empty());
+    EXPECT_NE(s.stderrText().find("hashing in-process"), std::string::npos) << s.stderrText();
+}
+
 TEST(ServerCli, DatabaseCommandsWithoutConfigurationSaySo) {
     TempDir bare;
     for (std::vector<std::string> args :
@@ -1016,7 +1425,7 @@ TEST(ServerMail, RecoveryThroughSmtpRelay) {
     if (usePostgres()) GTEST_SKIP() << "mail transport is the same for both stores";
     FakeSmtp smtp;
     Server s(std::map<std::string, std::string>{{"recovery.smtp_url", "\"smtp://127.0.0.1:" + std::to_string(smtp.port) + "\""},
-              {"recovery.from", "\"noreply@corvalis.test\""}});
+              {"recovery.from", "\"noreply@corvalis.test\""}, {"recovery.smtp_tls", "\"none\""}});
     s.start();
     s.registerPlayer("mail@example.com", "secret1", "mailer");
     auto r = s.call("/v1/account/recovery-email", {{"email", "mail@example.com"}, {"title_id", s.title}});
@@ -1026,6 +1435,21 @@ TEST(ServerMail, RecoveryThroughSmtpRelay) {
     EXPECT_NE(smtp.transcript.find("MAIL FROM:<noreply@corvalis.test>"), std::string::npos);
     EXPECT_NE(smtp.transcript.find("token="), std::string::npos);
     EXPECT_FALSE(fs::exists(s.dir() / "outbox"));
+}
+
+TEST(ServerMail, ARelayWithoutTlsGetsNothingUnlessConfigured) {
+    if (usePostgres()) GTEST_SKIP() << "mail transport is the same for both stores";
+    FakeSmtp smtp; // offers no STARTTLS
+    Server s(std::map<std::string, std::string>{
+        {"recovery.smtp_url", "\"smtp://127.0.0.1:" + std::to_string(smtp.port) + "\""},
+        {"recovery.smtp_user", "\"relay-user\""}, {"recovery.smtp_password", "\"relay-password\""}});
+    s.start();
+    s.registerPlayer("clear@example.com", "secret1", "cleartext");
+    auto r = s.call("/v1/account/recovery-email", {{"email", "clear@example.com"}, {"title_id", s.title}});
+    EXPECT_EQ(r.code(), 1123) << r.body;
+    s.stop();
+    EXPECT_EQ(smtp.transcript.find("AUTH"), std::string::npos) << smtp.transcript;
+    EXPECT_EQ(smtp.transcript.find("token="), std::string::npos) << smtp.transcript;
 }
 
 class PgOutage : public Srv {};
