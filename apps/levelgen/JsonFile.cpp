@@ -66,7 +66,8 @@ public:
     // POSITION counts the characters read: the fault's last one, or a number's last digit.
     bool parse_error(std::size_t position, const std::string& token, const Exception& fault) {
         overflow = fault.id == 406;
-        offset = overflow ? position - std::min(position, token.size()) : std::max<std::size_t>(position, 1) - 1;
+        offset =
+            overflow ? position - std::min(position, token.size()) : std::max<std::size_t>(position, 1) - 1;
         lastToken = token.substr(0, 40);
         return false;
     }
@@ -85,8 +86,9 @@ std::optional<Json> parseJsonText(std::string_view text, std::string& error) {
     }
     FaultFinder finder;
     if (!Json::sax_parse(text, &finder)) {
-        error = finder.overflow ? "number out of range at " + placeOf(text, finder.offset) + ": " + finder.lastToken
-                                : "malformed JSON at " + placeOf(text, finder.offset);
+        error = finder.overflow
+                    ? "number out of range at " + placeOf(text, finder.offset) + ": " + finder.lastToken
+                    : "malformed JSON at " + placeOf(text, finder.offset);
         return std::nullopt;
     }
     return Json::parse(text);

@@ -142,8 +142,8 @@ std::function<bool(double)> above(double low, double high) {
 double lastBeat(const Track& track) { return kMaxLevelSeconds * track.bpm / 60.0; }
 
 std::string withinTheLevel(const Track& track) {
-    return "within the " + formatted(kMaxLevelSeconds / 60) + " minutes a level may last (beat " + formatted(lastBeat(track)) +
-           " at " + formatted(track.bpm) + " BPM)";
+    return "within the " + formatted(kMaxLevelSeconds / 60) + " minutes a level may last (beat " +
+           formatted(lastBeat(track)) + " at " + formatted(track.bpm) + " BPM)";
 }
 
 void readDisplayNames(ObjectReader& reader, Track& track) {
@@ -247,7 +247,8 @@ void readOptionalParts(ObjectReader& reader, Track& track) {
         WallRule rule;
         ObjectReader in(*walls, "walls", errors);
         in.number("every", rule.every, false, [](double v) { return v >= 1; }, "a whole number of corners, 1 or more");
-        in.number("height", rule.height, false, above(0, kMaxRoadSize), "a height above 0, at most " + formatted(kMaxRoadSize));
+        in.number("height", rule.height, false, above(0, kMaxRoadSize),
+                  "a height above 0, at most " + formatted(kMaxRoadSize));
         in.number("thickness", rule.thickness, false, above(0, kMaxRoadSize),
                   "a thickness above 0, at most " + formatted(kMaxRoadSize));
         track.walls = rule;

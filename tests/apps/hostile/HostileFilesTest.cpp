@@ -146,7 +146,8 @@ const Row kRows[] = {
     {"make-music", "TinyEvery", "scores/TinyEvery.score.json",
      {"tracks[1].every: expected beats, at least 1/64, got 1e-300"}},
     {"make-music", "FarFrom", "scores/FarFrom.score.json", {"tracks[1].from: expected a beat, 0 or more, got -1e+09"}},
-    {"make-music", "TinyRate", "scores/TinyRate.score.json", {"tracks[1].rate: expected beats, at least 1/64, got 1e-09"}},
+    {"make-music", "TinyRate", "scores/TinyRate.score.json",
+     {"tracks[1].rate: expected beats, at least 1/64, got 1e-09"}},
     {"make-music", "AbsurdPitch", "scores/AbsurdPitch.score.json",
      {R"(tracks[0].notes[3].pitch: expected a note name like C4 or a MIDI number 0-127, got "C99999999999")"}},
     {"make-music", "WrongType", "scores/WrongType.score.json", {"tracks[1].volume: expected a number, got a string"}},
@@ -196,14 +197,17 @@ protected:
         } else if (command == "validate") {
             args.insert(args.end(), {"--assets", assets_, file});
         } else if (command == "run") {
-            args.insert(args.end(), {file, "--frames", "2", "--prefs", (folder_ / "prefs").string(), "--assets", assets_});
+            const std::string prefs = (folder_ / "prefs").string();
+            args.insert(args.end(), {file, "--frames", "2", "--prefs", prefs, "--assets", assets_});
         } else {
             args.insert(args.end(), {file, "-o", output().string()});
         }
         return args;
     }
 
-    fs::path output() const { return folder_ / (std::string(GetParam().command) == "make-music" ? "out.ogg" : "out.json"); }
+    fs::path output() const {
+        return folder_ / (std::string(GetParam().command) == "make-music" ? "out.ogg" : "out.json");
+    }
 
     // The exit status (-1 for a signal) and everything the command printed.
     int corvalis(const std::vector<std::string>& args, std::string& printed) const {

@@ -17,7 +17,8 @@ std::string faultOf(const std::string& text) {
 }
 
 std::string nested(int depth, const std::string& inside = "") {
-    return std::string(static_cast<std::size_t>(depth), '[') + inside + std::string(static_cast<std::size_t>(depth), ']');
+    return std::string(static_cast<std::size_t>(depth), '[') + inside +
+           std::string(static_cast<std::size_t>(depth), ']');
 }
 
 TEST(JsonFileTest, AFaultIsToldWithItsLineAndColumn) {
