@@ -2,15 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <set>
+
+#include "JsonFile.h"
+#include "TrackLimits.h"
 
 namespace levelgen {
 namespace {
 
 using Json = nlohmann::json;
+
+std::string formatted(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", value);
+    return buffer;
+}
 
 // Reads one JSON object of the description, noting every problem under its path and every
 // key it does not know (a misspelt key would otherwise be silently ignored).
@@ -58,13 +67,13 @@ public:
 
     template <class T>
     void number(const std::string& key, T& out, bool required, const std::function<bool(double)>& valid,
-                const char* what) {
+                const std::string& what) {
         if (const Json* value = find(key, required)) {
             if (!value->is_number() || !std::isfinite(value->get<double>()) || !valid(value->get<double>())) {
-                fail(key, std::string("expected ") + what);
+                fail(key, "expected " + what);
             } else if constexpr (std::is_integral_v<T>) {
                 if (!value->is_number_integer() || value->get<double>() > std::numeric_limits<T>::max()) {
-                    fail(key, std::string("expected ") + what);
+                    fail(key, "expected " + what);
                 } else {
                     out = value->get<T>();
                 }
@@ -85,9 +94,12 @@ public:
     }
 
     void vector(const Json& value, const std::string& key, platform::Vec3& out) {
-        if (!value.is_array() || value.size() != 3 ||
-            !std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_number(); })) {
-            fail(key, "expected [x, y, z]");
+        const auto component = [](const Json& v) {
+            return v.is_number() && std::abs(v.get<double>()) <= kMaxVectorComponent;
+        };
+        if (!value.is_array() || value.size() != 3 || !std::all_of(value.begin(), value.end(), component)) {
+            fail(key, "expected [x, y, z], each from -" + formatted(kMaxVectorComponent) + " to " +
+                          formatted(kMaxVectorComponent));
             return;
         }
         out = {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
@@ -117,6 +129,23 @@ private:
 const auto positive = [](double v) { return v > 0; };
 const auto notNegative = [](double v) { return v >= 0; };
 
+// The bounded number of a description, LOW to HIGH (both included), for ObjectReader::number.
+std::function<bool(double)> within(double low, double high) {
+    return [low, high](double v) { return v >= low && v <= high; };
+}
+// Above LOW, at most HIGH.
+std::function<bool(double)> above(double low, double high) {
+    return [low, high](double v) { return v > low && v <= high; };
+}
+
+// The last beat a level may use: kMaxLevelSeconds of music at the track's tempo.
+double lastBeat(const Track& track) { return kMaxLevelSeconds * track.bpm / 60.0; }
+
+std::string withinTheLevel(const Track& track) {
+    return "within the " + formatted(kMaxLevelSeconds / 60) + " minutes a level may last (beat " +
+           formatted(lastBeat(track)) + " at " + formatted(track.bpm) + " BPM)";
+}
+
 void readDisplayNames(ObjectReader& reader, Track& track) {
     const Json* names = reader.find("displayNames", true);
     if (!names) {
@@ -136,7 +165,8 @@ void readMusic(ObjectReader& reader, Track& track) {
     if (const Json* music = reader.find("music", true)) {
         ObjectReader in(*music, reader.childPath("music"), reader.errors());
         in.text("clip", track.musicClip, true);
-        in.number("bpm", track.bpm, true, positive, "beats per minute above 0");
+        in.number("bpm", track.bpm, true, within(kMinBpm, kMaxBpm),
+                  "beats per minute from " + formatted(kMinBpm) + " to " + formatted(kMaxBpm));
     }
 }
 
@@ -149,6 +179,10 @@ void readTurns(ObjectReader& reader, Track& track) {
         reader.fail("turns", "expected an array of beats");
         return;
     }
+    if (turns->size() > kMaxTurns) {
+        reader.fail("turns", "at most " + std::to_string(kMaxTurns) + " turns, not " + std::to_string(turns->size()));
+        return;
+    }
     double previous = 0;
     for (std::size_t i = 0; i < turns->size(); ++i) {
         const Json& beat = (*turns)[i];
@@ -159,6 +193,10 @@ void readTurns(ObjectReader& reader, Track& track) {
         }
         if (beat.get<double>() <= previous) {
             reader.fail(key, "beats must rise, and the first lies after beat 0 (the start tap)");
+            return;
+        }
+        if (beat.get<double>() > lastBeat(track)) {
+            reader.fail(key, "beat " + formatted(beat.get<double>()) + " is not " + withinTheLevel(track));
             return;
         }
         previous = beat.get<double>();
@@ -200,25 +238,32 @@ void readOptionalParts(ObjectReader& reader, Track& track) {
     std::vector<std::string>& errors = reader.errors();
     if (const Json* road = reader.find("road", false)) {
         ObjectReader in(*road, "road", errors);
-        in.number("width", track.roadWidth, false, [](double v) { return v >= 1.2; }, "a width of at least 1.2");
-        in.number("height", track.roadHeight, false, positive, "a height above 0");
+        in.number("width", track.roadWidth, false, within(1.2, kMaxRoadSize),
+                  "a width from 1.2 to " + formatted(kMaxRoadSize));
+        in.number("height", track.roadHeight, false, above(0, kMaxRoadSize),
+                  "a height above 0, at most " + formatted(kMaxRoadSize));
     }
     if (const Json* walls = reader.find("walls", false)) {
         WallRule rule;
         ObjectReader in(*walls, "walls", errors);
         in.number("every", rule.every, false, [](double v) { return v >= 1; }, "a whole number of corners, 1 or more");
-        in.number("height", rule.height, false, positive, "a height above 0");
-        in.number("thickness", rule.thickness, false, positive, "a thickness above 0");
+        in.number("height", rule.height, false, above(0, kMaxRoadSize),
+                  "a height above 0, at most " + formatted(kMaxRoadSize));
+        in.number("thickness", rule.thickness, false, above(0, kMaxRoadSize),
+                  "a thickness above 0, at most " + formatted(kMaxRoadSize));
         track.walls = rule;
     }
     if (const Json* decorations = reader.find("decorations", false)) {
         DecorationRule rule;
         ObjectReader in(*decorations, "decorations", errors);
-        in.number("perSegment", rule.perSegment, false, notNegative, "a whole number, 0 or more");
-        in.number("minOffset", rule.minOffset, false, notNegative, "a distance, 0 or more");
-        in.number("maxOffset", rule.maxOffset, false, notNegative, "a distance, 0 or more");
-        in.number("minSize", rule.minSize, false, positive, "a size above 0");
-        in.number("maxSize", rule.maxSize, false, positive, "a size above 0");
+        in.number("perSegment", rule.perSegment, false, within(0, kMaxDecorationsPerSegment),
+                  "a whole number from 0 to " + std::to_string(kMaxDecorationsPerSegment));
+        const std::string offset = "a distance from 0 to " + formatted(kMaxDecorationOffset);
+        in.number("minOffset", rule.minOffset, false, within(0, kMaxDecorationOffset), offset);
+        in.number("maxOffset", rule.maxOffset, false, within(0, kMaxDecorationOffset), offset);
+        const std::string size = "a size above 0, at most " + formatted(kMaxDecorationSize);
+        in.number("minSize", rule.minSize, false, above(0, kMaxDecorationSize), size);
+        in.number("maxSize", rule.maxSize, false, above(0, kMaxDecorationSize), size);
         in.boolean("colliders", rule.colliders);
         in.number("seed", rule.seed, false, notNegative, "a whole number, 0 or more");
         if (rule.maxOffset < rule.minOffset || rule.maxSize < rule.minSize) {
@@ -230,26 +275,30 @@ void readOptionalParts(ObjectReader& reader, Track& track) {
         EndingRule rule;
         ObjectReader in(*ending, "ending", errors);
         const double lastTurn = track.turns.empty() ? 0 : track.turns.back();
-        in.number("beat", rule.beat, true, [&](double v) { return v > lastTurn; }, "a beat after the last turn");
+        in.number("beat", rule.beat, true, [&](double v) { return v > lastTurn && v <= lastBeat(track); },
+                  "a beat after the last turn, " + withinTheLevel(track));
         in.boolean("gate", rule.gate);
-        in.number("gateOpenSeconds", rule.gateOpenSeconds, false, notNegative, "seconds, 0 or more");
-        in.number("winWaitSeconds", rule.winWaitSeconds, false, notNegative, "seconds, 0 or more");
+        const std::string seconds = "seconds from 0 to " + formatted(kMaxEndingSeconds);
+        in.number("gateOpenSeconds", rule.gateOpenSeconds, false, within(0, kMaxEndingSeconds), seconds);
+        in.number("winWaitSeconds", rule.winWaitSeconds, false, within(0, kMaxEndingSeconds), seconds);
         in.boolean("cameraStops", rule.cameraStops);
         track.ending = rule;
     }
     if (reader.find("endBeat", false)) {
         const double after = track.ending ? track.ending->beat : (track.turns.empty() ? 0 : track.turns.back());
         double beat = 0;
-        reader.number("endBeat", beat, false, [&](double v) { return v > after; },
-                      "a beat after the last turn and the ending");
+        reader.number("endBeat", beat, false, [&](double v) { return v > after && v <= lastBeat(track); },
+                      "a beat after the last turn and the ending, " + withinTheLevel(track));
         track.endBeat = beat;
     }
     if (const Json* camera = reader.find("camera", false)) {
         ObjectReader in(*camera, "camera", errors);
         in.vector("addPosition", track.camera.addPosition);
         in.vector("rotate", track.camera.rotate);
-        in.number("distance", track.camera.distance, false, notNegative, "a distance, 0 or more");
-        in.number("followSpeed", track.camera.followSpeed, false, notNegative, "a rate, 0 or more");
+        in.number("distance", track.camera.distance, false, within(0, kMaxCameraDistance),
+                  "a distance from 0 to " + formatted(kMaxCameraDistance));
+        in.number("followSpeed", track.camera.followSpeed, false, within(0, kMaxFollowSpeed),
+                  "a rate from 0 to " + formatted(kMaxFollowSpeed));
     }
 }
 
@@ -263,10 +312,11 @@ std::optional<Track> parseTrack(const Json& json, std::vector<std::string>& erro
         reader.text("name", track.name, true);
         reader.text("recordKey", track.recordKey, true);
         readDisplayNames(reader, track);
-        reader.number("speed", track.speed, false, positive, "a speed factor above 0");
+        reader.number("speed", track.speed, false, within(kMinSpeed, kMaxSpeed),
+                      "a speed factor from " + formatted(kMinSpeed) + " to " + formatted(kMaxSpeed));
         // Narrower corners punish a tap that is only a frame or two off the beat.
-        reader.number("timingWindowMs", track.timingWindowMs, false, [](double v) { return v >= 40; },
-                      "milliseconds, 40 or more");
+        reader.number("timingWindowMs", track.timingWindowMs, false, within(40, kMaxTimingWindowMs),
+                      "milliseconds from 40 to " + formatted(kMaxTimingWindowMs));
         readMusic(reader, track);
         readTurns(reader, track);
         readHeadings(reader, track);
@@ -280,18 +330,14 @@ std::optional<Track> parseTrack(const Json& json, std::vector<std::string>& erro
 }
 
 std::optional<Track> loadTrackFile(const std::filesystem::path& file, std::vector<std::string>& errors) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        errors.push_back(file.string() + ": cannot be read");
-        return std::nullopt;
-    }
-    const Json json = Json::parse(in, nullptr, false);
-    if (json.is_discarded()) {
-        errors.push_back(file.string() + ": not valid JSON");
+    std::string unreadable;
+    const auto json = readJsonFile(file, unreadable);
+    if (!json) {
+        errors.push_back(file.string() + ": " + unreadable);
         return std::nullopt;
     }
     std::vector<std::string> problems;
-    auto track = parseTrack(json, problems);
+    auto track = parseTrack(*json, problems);
     for (const auto& problem : problems) {
         errors.push_back(file.string() + ": " + problem);
     }

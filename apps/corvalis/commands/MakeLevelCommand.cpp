@@ -9,6 +9,7 @@
 
 #include "AssetRoots.h"
 #include "Command.h"
+#include "JsonFile.h"
 #include "LevelScene.h"
 #include "SceneJson.h"
 #include "Track.h"
@@ -16,6 +17,7 @@
 #include "music/Score.h"
 #include "platform/audio/ClipLoader.h"
 #include "platform/core/Asset.h"
+#include "platform/scene/SceneLoader.h"
 
 namespace corvalis_app {
 namespace {
@@ -70,9 +72,14 @@ std::string folderList() {
 }
 
 std::optional<levelgen::MusicFacts> scoreFacts(const fs::path& file, std::string& error) {
+    std::string unreadable;
+    const auto json = levelgen::readJsonFile(file, unreadable);
+    if (!json) {
+        error = "music.clip: " + file.string() + ": " + unreadable;
+        return std::nullopt;
+    }
     try {
-        std::ifstream in(file, std::ios::binary);
-        const Score score = parseScore(nlohmann::json::parse(in));
+        const Score score = parseScore(*json);
         return levelgen::MusicFacts{file.string(), score.tempo, score.lengthSeconds()};
     } catch (const std::exception& problem) {
         error = "music.clip: " + file.string() + ": " + problem.what();
@@ -145,9 +152,29 @@ std::optional<levelgen::Track> loadCheckedTrack(const std::string& file) {
     return errors.empty() ? track : std::nullopt;
 }
 
-// Writes through a temporary file beside OUT, so a failed write never leaves half a scene
-// in place of a good one.
-bool writeAtomically(const fs::path& out, const std::string& text) {
+// The last guard: what was written must pass the checker `validate` uses, so a level the
+// game would refuse is never put in place (PARTIAL's problems are told as OUT's). Only the
+// track's own clip may be missing, when its score stands for it (noted above: the build
+// renders it).
+std::vector<platform::LoadIssue> sceneProblems(const fs::path& partial, const fs::path& out,
+                                               const std::string& clip) {
+    std::vector<platform::LoadIssue> problems;
+    const bool clipPending = !platform::AssetPaths::resolve(clip);
+    for (auto& issue : platform::SceneLoader::validateFile(partial)) {
+        if (clipPending && issue.message == "asset not found: '" + clip + "'") {
+            continue;
+        }
+        if (issue.file == partial.string()) {
+            issue.file = out.string();
+        }
+        problems.push_back(std::move(issue));
+    }
+    return problems;
+}
+
+// Writes through a temporary file beside OUT, checked before it replaces OUT, so neither a
+// failed write nor a scene with problems ever takes the place of a good one.
+bool writeCheckedScene(const fs::path& out, const std::string& text, const std::string& clip) {
     std::error_code error;
     if (out.has_parent_path()) {
         fs::create_directories(out.parent_path(), error);
@@ -159,11 +186,23 @@ bool writeAtomically(const fs::path& out, const std::string& text) {
         file.flush();
         if (!file) {
             fs::remove(partial, error);
+            std::fprintf(stderr, "corvalis make-level: cannot write '%s'\n", out.c_str());
             return false;
         }
     }
+    if (const auto problems = sceneProblems(partial, out, clip); !problems.empty()) {
+        fs::remove(partial, error);
+        std::fprintf(stderr, "corvalis make-level: the scene made for '%s' has problems; nothing written:\n%s",
+                     out.c_str(), platform::describeIssues(problems).c_str());
+        return false;
+    }
     fs::rename(partial, out, error);
-    return !error;
+    if (error) {
+        fs::remove(partial, error);
+        std::fprintf(stderr, "corvalis make-level: cannot write '%s'\n", out.c_str());
+        return false;
+    }
+    return true;
 }
 
 int makeLevel(const std::vector<std::string>& args) {
@@ -180,11 +219,8 @@ int makeLevel(const std::vector<std::string>& args) {
     if (!track) {
         return 1;
     }
-    if (!writeAtomically(options->outFile, levelgen::scene::format(levelgen::makeLevelScene(*track)))) {
-        std::fprintf(stderr, "corvalis make-level: cannot write '%s'\n", options->outFile.c_str());
-        return 1;
-    }
-    return 0;
+    const std::string scene = levelgen::scene::format(levelgen::makeLevelScene(*track));
+    return writeCheckedScene(options->outFile, scene, track->musicClip) ? 0 : 1;
 }
 
 const CommandRegistration registration{

@@ -8,9 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "Command.h"
+#include "JsonFile.h"
 #include "music/OggVorbisEncoder.h"
 #include "music/Score.h"
 #include "music/Synth.h"
@@ -70,13 +69,14 @@ int run(const std::vector<std::string>& args) {
         return usage();
     }
 
-    std::ifstream in(scorePath);
-    if (!in) {
-        return failed("cannot open " + scorePath);
+    std::string unreadable;
+    const auto json = levelgen::readJsonFile(scorePath, unreadable);
+    if (!json) {
+        return failed(scorePath + ": " + unreadable);
     }
     corvalis_app::Score score;
     try {
-        score = corvalis_app::parseScore(nlohmann::json::parse(in));
+        score = corvalis_app::parseScore(*json);
     } catch (const std::exception& error) {
         return failed(scorePath + ": " + error.what());
     }

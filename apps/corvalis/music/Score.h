@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +43,19 @@ struct Track {
     std::vector<NoteEvent> notes; // expanded: patterns, chords and repeats already laid out
 };
 
+// What a score may ask for. Every count and length the renderer allocates by follows from
+// these, so a slip (every 1e-300 for 1) is an error naming its key, never an endless render.
+inline constexpr double kMaxScoreSeconds = 600;
+inline constexpr double kMinTempo = 10;
+inline constexpr double kMaxTempo = 1000;
+inline constexpr int kMaxBeatsPerBar = 64;
+inline constexpr std::size_t kMaxTracks = 64;
+inline constexpr std::size_t kMaxNotesPerTrack = 100000;
+inline constexpr double kShortestStep = 1.0 / 64; // of "every", "step" and "rate", in beats
+inline constexpr double kMaxLevel = 10;           // of "volume", "gain" and a note's velocity
+inline constexpr double kMaxEnvelopeSeconds = 60;
+inline constexpr double kMaxDelayBeats = 16;
+
 // A piece of music as make-music renders it (the format is described in docs/music-format.md).
 struct Score {
     double tempo = 120;    // beats per minute
@@ -56,8 +70,9 @@ struct Score {
     double lengthSeconds() const { return beats * secondsPerBeat(); }
 };
 
-// Reads a score; throws std::runtime_error naming the offending entry (e.g. "tracks[2].notes[5]:
-// unknown pitch 'H3'", "tracks[1]: unknown key \"tepmo\"") when it is not a valid score.
+// Reads a score; throws std::runtime_error naming the offending entry (e.g. "tracks[2].notes[5].pitch:
+// expected a note name like C4 or a MIDI number 0-127, got \"H3\"", "score: unknown key \"tepmo\"")
+// when it is not a valid score.
 Score parseScore(const nlohmann::json& document);
 // Pitch names like "C4", "F#2", "Bb3" (A4 = 440 Hz) or MIDI note numbers; empty when not a pitch.
 std::optional<double> pitchHertz(const nlohmann::json& pitch);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "TrackLayout.h"
+#include "TrackLimits.h"
 
 namespace {
 
@@ -46,12 +47,33 @@ TEST(TrackTest, BadDescriptionsNameTheField) {
         {[](auto& j) { j["turns"] = {2, 2}; }, "turns[1]: beats must rise"},
         {[](auto& j) { j["turns"] = {0}; }, "turns[0]: beats must rise"},
         {[](auto& j) { j["music"].erase("bpm"); }, "music.bpm: missing"},
-        {[](auto& j) { j["speed"] = -1; }, "speed: expected a speed factor above 0"},
+        {[](auto& j) { j["speed"] = -1; }, "speed: expected a speed factor from 0.1 to 20"},
         {[](auto& j) { j["ending"] = {{"beat", 5}}; }, "ending.beat: expected a beat after the last turn"},
         {[](auto& j) { j["walls"] = {{"every", 1.5}}; }, "walls.every: expected a whole number"},
         {[](auto& j) { j["guides"] = "sometimes"; }, "guides: expected \"shown\""},
         {[](auto& j) { j["decorations"] = {{"perSegmnet", 3}}; }, "decorations.perSegmnet: unknown key"},
-        {[](auto& j) { j["timingWindowMs"] = 39; }, "timingWindowMs: expected milliseconds, 40 or more"},
+        {[](auto& j) { j["timingWindowMs"] = 39; }, "timingWindowMs: expected milliseconds from 40 to 250"},
+        // Numbers that would fill the memory (a road of a billion beats, a million boxes a run)
+        // or that the game cannot hold (bpm 1e-300 puts every corner at infinity).
+        {[](auto& j) { j["endBeat"] = 1e9; },
+         "endBeat: expected a beat after the last turn and the ending, within the 20 minutes a level may last "
+         "(beat 2000 at 100 BPM)"},
+        {[](auto& j) { j["ending"] = {{"beat", 1e9}}; }, "ending.beat: expected a beat after the last turn, within"},
+        {[](auto& j) { j["turns"].push_back(1e12); }, "turns[3]: beat 1e+12 is not within the 20 minutes"},
+        {[](auto& j) { j["turns"] = nlohmann::json(10001, 1); }, "turns: at most 10000 turns, not 10001"},
+        {[](auto& j) { j["decorations"] = {{"perSegment", 1e6}}; },
+         "decorations.perSegment: expected a whole number from 0 to 32"},
+        {[](auto& j) { j["decorations"] = {{"maxSize", 1e30}}; }, "decorations.maxSize: expected a size above 0"},
+        {[](auto& j) { j["road"] = {{"width", 1e30}}; }, "road.width: expected a width from 1.2 to 20"},
+        {[](auto& j) { j["walls"] = {{"height", 1e300}}; }, "walls.height: expected a height above 0, at most 20"},
+        {[](auto& j) { j["ending"] = {{"beat", 7}, {"winWaitSeconds", 1e9}}; },
+         "ending.winWaitSeconds: expected seconds from 0 to 30"},
+        {[](auto& j) { j["music"]["bpm"] = 1e-300; }, "music.bpm: expected beats per minute from 10 to 1000"},
+        {[](auto& j) { j["speed"] = 1e300; }, "speed: expected a speed factor from 0.1 to 20"},
+        {[](auto& j) { j["timingWindowMs"] = 1e300; }, "timingWindowMs: expected milliseconds from 40 to 250"},
+        {[](auto& j) { j["camera"] = {{"addPosition", {0, 1e300, 0}}}; },
+         "camera.addPosition: expected [x, y, z], each from -10000 to 10000"},
+        {[](auto& j) { j["camera"] = {{"distance", 1e300}}; }, "camera.distance: expected a distance from 0 to 1000"},
     };
     for (const auto& [spoil, expected] : cases) {
         nlohmann::json json = minimalTrack();
@@ -61,6 +83,35 @@ TEST(TrackTest, BadDescriptionsNameTheField) {
         ASSERT_FALSE(errors.empty()) << expected;
         EXPECT_NE(errors.front().find(expected), std::string::npos) << errors.front();
     }
+}
+
+// The limits themselves must make a level of bounded size: the longest, widest road at the
+// fastest speed, running diagonally (its bounding box grows with its length squared), and the
+// most turns with the most decorations each.
+TEST(TrackLayoutTest, ATrackAtTheLimitsLaysOut) {
+    nlohmann::json json = minimalTrack();
+    json["headings"] = {{0, 45, 0}, {0, -45, 0}};
+    json["speed"] = levelgen::kMaxSpeed;
+    json["timingWindowMs"] = levelgen::kMaxTimingWindowMs;
+    json["road"] = {{"width", levelgen::kMaxRoadSize}, {"height", levelgen::kMaxRoadSize}};
+    json["walls"] = {{"height", levelgen::kMaxRoadSize}, {"thickness", levelgen::kMaxRoadSize}};
+    json["decorations"] = {{"perSegment", levelgen::kMaxDecorationsPerSegment},
+                           {"maxOffset", levelgen::kMaxDecorationOffset},
+                           {"maxSize", levelgen::kMaxDecorationSize}};
+    const double lastBeat = levelgen::kMaxLevelSeconds * 100 / 60; // at 100 BPM
+    json["turns"] = {lastBeat - 1};
+    json["ending"] = {{"beat", lastBeat}, {"winWaitSeconds", levelgen::kMaxEndingSeconds}};
+    const levelgen::TrackLayout longest = levelgen::layOutTrack(parsed(json));
+    EXPECT_EQ(longest.roadBlocks.size(), 2u);
+    EXPECT_LE(longest.decorations.size(), 2u * levelgen::kMaxDecorationsPerSegment);
+
+    json["turns"] = nlohmann::json::array();
+    for (std::size_t i = 1; i <= levelgen::kMaxTurns; ++i) {
+        json["turns"].push_back(static_cast<double>(i) * (lastBeat - 1) / levelgen::kMaxTurns);
+    }
+    const levelgen::TrackLayout most = levelgen::layOutTrack(parsed(json));
+    EXPECT_EQ(most.corners.size(), levelgen::kMaxTurns);
+    EXPECT_LE(most.decorations.size(), (levelgen::kMaxTurns + 1) * levelgen::kMaxDecorationsPerSegment);
 }
 
 TEST(TrackLayoutTest, CornersLieWhereTheLineIsAtEachTurningBeat) {

@@ -144,6 +144,23 @@ TEST_F(MakeCommandsTest, MakeLevelRefusesATrackThatDoesNotFitItsMusic) {
     }
 }
 
+// The scene is checked as `validate` checks it before it replaces the old one: here a road
+// block template of one's own that the game cannot load.
+TEST_F(MakeCommandsTest, MakeLevelWritesNoSceneTheGameWouldRefuse) {
+    writeFile(assets_ / "templates/RoadBlock.json",
+              R"({"name": "Road", "components": [{"type": "BoxCollider", "fields": {"size": "wide"}}]})");
+    writeFile(assets_ / "scenes/Song.json", "the old scene");
+    EXPECT_EQ(makeLevel(track()), 1);
+    const std::string errors = readFile(folder_ / "err");
+    EXPECT_NE(errors.find("the scene made for '" + (assets_ / "scenes/Song.json").string() +
+                          "' has problems; nothing written:"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("templates/RoadBlock.json"), std::string::npos) << errors;
+    EXPECT_EQ(readFile(assets_ / "scenes/Song.json"), "the old scene");
+    EXPECT_FALSE(fs::exists(assets_ / "scenes/Song.json.partial"));
+}
+
 TEST_F(MakeCommandsTest, MakeMusicRefusesAMisspeltKeyAndWritesNothing) {
     const fs::path typo = assets_ / "music/typo.score.json";
     EXPECT_EQ(runCorvalis("make-music '" + typo.string() + "' -o '" + (folder_ / "typo.ogg").string() + "'",

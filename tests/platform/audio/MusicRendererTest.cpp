@@ -61,7 +61,8 @@ TEST(MusicScore, PitchNames) {
         ASSERT_TRUE(corvalis_app::pitchHertz(name)) << name;
         EXPECT_NEAR(*corvalis_app::pitchHertz(name), hertz, 1e-3) << name;
     }
-    for (const json& bad : {json("H3"), json("C"), json("C#"), json("A4x"), json(200), json(true)}) {
+    for (const json& bad : {json("H3"), json("C"), json("C#"), json("A4x"), json(200), json(true), json("C99999999999"),
+                            json("C-2"), json("G#9"), json("C+4")}) {
         EXPECT_FALSE(corvalis_app::pitchHertz(bad)) << bad;
     }
 }
@@ -86,7 +87,51 @@ TEST(MusicScore, InvalidScoresNameTheirFault) {
         {R"({"beats": 4, "tracks": [{"instrument": "pad", "notes": [[0, 1, "C4"]], "delay": {"mixx": 1}}]})",
          "tracks[0].delay: unknown key \"mixx\""},
         {R"({"beats": 4, "tracks": [{"instrument": "pad", "notes": [[0, 1, "C4"]], "delay": 0.5}]})",
-         "tracks[0].delay: must be an object"},
+         "tracks[0].delay: expected an object, got a number"},
+        // Wrong types and absurd values, each named by its key, never the library's own words.
+        {R"({"beats": 4, "tracks": [{"instrument": "pad", "notes": [[0, 1, "C4"], [1, 1, "C4"], [2, 1, "C4"],
+            [3, 1, "C99999999999"]]}]})",
+         "tracks[0].notes[3].pitch: expected a note name like C4 or a MIDI number 0-127, got \"C99999999999\""},
+        {R"({"beats": 4, "tracks": [{"instrument": "pad", "chords": [[0, 1, ["C4", [[["E4"]]]]]]}]})",
+         "tracks[0].chords[0].pitches[1]: expected a note name like C4 or a MIDI number 0-127, got an array"},
+        {R"({"beats": 4, "tracks": [{"instrument": "kick", "pattern": "x"}, {"instrument": "kick", "pattern": "x",
+            "volume": "loud"}]})",
+         "tracks[1].volume: expected a number, got a string"},
+        {R"({"beats": 4, "loop": "yes", "tracks": [{"instrument": "kick", "pattern": "x"}]})",
+         "score.loop: expected true or false, got a string"},
+        {R"({"beats": 4, "tracks": [{"instrument": "arp", "order": 1, "chords": [[0, 1, ["C4"]]]}]})",
+         "tracks[0].order: expected \"up\", \"down\" or \"updown\", got 1"},
+        {R"({"beats": 4, "tracks": [{"instrument": ["kick"], "pattern": "x"}]})",
+         "tracks[0].instrument: unknown instrument an array"},
+        {R"({"beats": 4, "seed": -1, "tracks": [{"instrument": "kick", "pattern": "x"}]})",
+         "score.seed: expected a whole number, 0 or more, got a number"},
+        // Counts and lengths that would never end or fill the memory.
+        {R"({"beats": 4, "tracks": [{"instrument": "kick", "pattern": "x", "every": 1e-300}]})",
+         "tracks[0].every: expected beats, at least 1/64, got 1e-300"},
+        {R"({"beats": 4, "tracks": [{"instrument": "kick", "pattern": "x", "every": 1, "from": -1e9}]})",
+         "tracks[0].from: expected a beat, 0 or more, got -1e+09"},
+        {R"({"beats": 4, "tracks": [{"instrument": "bass", "rate": 1e-9, "chords": [[0, 4, ["C2"]]]}]})",
+         "tracks[0].rate: expected beats, at least 1/64, got 1e-09"},
+        {R"({"beats": 4, "tracks": [{"instrument": "kick", "pattern": "x", "step": 1e-300}]})",
+         "tracks[0].step: expected beats, at least 1/64"},
+        {R"({"tempo": 1e300, "beats": 1e300, "tracks": [{"instrument": "kick", "pattern": "x", "every": 1}]})",
+         "score.tempo: expected beats per minute from 10 to 1000, got 1e+300"},
+        {R"({"beats": 4, "beatsPerBar": 1e300, "tracks": [{"instrument": "kick", "pattern": "x"}]})",
+         "score.beatsPerBar: expected a whole number from 1 to 64"},
+        {R"({"tempo": 1000, "beats": 10000, "tracks": [{"instrument": "hat", "pattern": "xxxxxxxx", "every": 0.125}]})",
+         "tracks[0]: repeats its 8 notes 80000 times: more than 100000 notes"},
+        {R"({"beats": 4, "tracks": [{"instrument": "pad", "notes": [[0, 1e300, "C4"]]}]})",
+         "tracks[0].notes[0].length: expected beats above 0, at most the piece's 4, got 1e+300"},
+        {R"({"beats": 4, "tracks": [{"instrument": "pad", "notes": [[-1e300, 1, "C4"]]}]})",
+         "tracks[0].notes[0].beat: expected a beat from -4 to 4"},
+        {R"({"beats": 4, "tracks": [{"instrument": "pad", "notes": [[0, 1, "C4", 1e300]]}]})",
+         "tracks[0].notes[0].velocity: expected a level from 0 to 10"},
+        {R"({"beats": 4, "tracks": [{"instrument": "pad", "notes": [[0, 1, "C4"]], "envelope": {"release": 1e300}}]})",
+         "tracks[0].envelope.release: expected seconds from 0 to 60"},
+        {R"({"beats": 4, "tracks": [{"instrument": "pad", "notes": [[0, 1, "C4"]], "delay": {"beats": 1e300}}]})",
+         "tracks[0].delay.beats: expected beats from 1/64 to 16"},
+        {R"({"beats": 4, "gain": 1e300, "tracks": [{"instrument": "kick", "pattern": "x"}]})",
+         "score.gain: expected a level from 0 to 10"},
     };
     for (const auto& [text, fault] : cases) {
         try {
@@ -96,6 +141,31 @@ TEST(MusicScore, InvalidScoresNameTheirFault) {
             EXPECT_NE(std::string(error.what()).find(fault), std::string::npos) << error.what();
         }
     }
+}
+
+// The fault parseScore names, or "" when it takes the score.
+std::string faultOf(const json& score) {
+    try {
+        parseScore(score);
+        return "";
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+}
+
+TEST(MusicScore, TooManyTracksOrNotesAreRefused) {
+    json score = json::parse(R"({"beats": 4, "tracks": []})");
+    for (std::size_t i = 0; i <= corvalis_app::kMaxTracks; ++i) {
+        score["tracks"].push_back({{"instrument", "kick"}, {"pattern", "x"}});
+    }
+    EXPECT_EQ(faultOf(score), "score.tracks: must be an array of 1 to 64 tracks");
+    score["tracks"].erase(0);
+    EXPECT_EQ(faultOf(score), "");
+
+    // One chord broken into more notes than a track may hold.
+    EXPECT_EQ(faultOf(json::parse(R"({"tempo": 1000, "beats": 10000, "tracks": [{"instrument": "arp",
+                  "rate": 0.015625, "chords": [[0, 10000, ["C4", "E4"]]]}]})")),
+              "tracks[0].chords[0]: makes more than 100000 notes");
 }
 
 TEST(MusicRenderer, RendersTheExactLengthTheSameEveryTimeAndSurvivesEncoding) {
