@@ -24,7 +24,9 @@ void EndingInvokeTrigger::onStart() {
 
 void EndingInvokeTrigger::onTriggerEnter(const platform::Contact& other) {
     MainLine* entering = other.gameObject ? other.gameObject->getComponent<MainLine>() : nullptr;
-    if (!entering) {
+    // A crashed line may still drift or fall through the volume: that run is lost, and a
+    // 100 % set now would be stored by the crash's record saving.
+    if (!entering || entering->Over) {
         return;
     }
     if (Tessaro::main::Ending* ending = Ending.get()) {

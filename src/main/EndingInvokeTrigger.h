@@ -10,7 +10,8 @@ class Ending;
 class MainLine;
 
 // The ending's trigger volume: the line entering it begins the ending, sets the level
-// complete and fires OnGameWin. Also plays the crown sound when the ending wins.
+// complete and fires OnGameWin, unless its run is already over. Also plays the crown sound
+// when the ending wins.
 class EndingInvokeTrigger : public platform::Component {
 public:
     platform::Ref<Tessaro::main::Ending> Ending;

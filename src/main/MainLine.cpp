@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "Collections/CheckPointTrigger.h"
+#include "Collections/Crown.h"
 #include "interfaces/GameOver.h"
 #include "main/PlayerRecords.h"
 #include "platform/audio/AudioSource.h"
@@ -184,6 +186,10 @@ platform::Routine MainLine::StartGame() {
     const float playerDelay = PlayerRecords{}.musicDelay();
     if (playerDelay > 0) {
         co_await platform::WaitSeconds{playerDelay};
+        // A run that crashed in the wait stays silent.
+        if (Over) {
+            co_return;
+        }
     }
     playMusic();
 }
@@ -451,7 +457,7 @@ void MainLine::winRun() {
         records.raiseLevelRecord(level, PreferenceKeys::ChallengeScore, ChallengeScore + BasicScore);
     }
     if (auto* screen = gameOverScreen()) {
-        screen->setActive(true);
+        showAtOnce(*screen);
     }
     Win = true;
     Is_Stop = true;
@@ -503,9 +509,17 @@ void MainLine::GameRevival() {
     if (target == nullptr) {
         return;
     }
-    // The revival routine that puts the line back belongs to the target's checkpoint or crown
-    // component, which the game does not have yet: until it does, no target can be reached,
-    // so this returns above in every real run.
+    Collections::RevivalTarget* point = nullptr;
+    if (LasetCheckPointIsCrown) {
+        point = target->getComponent<Collections::Crown>();
+    } else {
+        point = target->getComponent<Collections::CheckPointTrigger>();
+    }
+    // Owned by the line, so that it runs on whatever becomes of the target's own object;
+    // it holds the target weakly.
+    if (point != nullptr) {
+        startRoutine(point->Revival());
+    }
 }
 
 // ---- Screens, score and music ----------------------------------------------------------------
@@ -521,6 +535,14 @@ void MainLine::fadeIn(platform::GameObject& screen) {
     if (auto* group = screen.getComponent<platform::CanvasGroup>()) {
         group->alpha = 0;
         world().system<platform::TweenSystem>().play(platform::tweenGroupAlpha(*group, 1, 1));
+    }
+}
+
+void MainLine::showAtOnce(platform::GameObject& screen) {
+    screen.setActive(true);
+    // Level data keeps the panel transparent for the crash's fade.
+    if (auto* group = screen.getComponent<platform::CanvasGroup>()) {
+        group->alpha = 1;
     }
 }
 

@@ -116,6 +116,8 @@ private:
     void showScore();
     // Activates SCREEN and fades its group opacity in from 0 over one second.
     void fadeIn(platform::GameObject& screen);
+    // Activates SCREEN at full group opacity.
+    void showAtOnce(platform::GameObject& screen);
     platform::GameObject* gameOverScreen() const;
 
     void bindMusic();
@@ -129,7 +131,6 @@ private:
     platform::TemplateRef skinEntry(const std::vector<platform::TemplateRef>& entries) const;
     // Makes TEMPL at the line's pose and destroys it DESTROYAFTER seconds later.
     void makeEffect(const platform::TemplateRef& templ, double destroyAfter);
-    // The rotation a template file gives its object.
 
     // In the air since the last contact. The ground ray reaches 0.1 below the line, so a
     // falling line sees the ground (and clears isFall) a frame or two before it touches;

@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ScreenTestSupport.h"
 #include "interfaces/GameOver.h"
@@ -287,5 +288,62 @@ INSTANTIATE_TEST_SUITE_P(
                     ButtonCase{"ChallengeFromChallengeLevel", false, false, "Challenge", false},
                     ButtonCase{"RetryReloadsTheLevel", true, true, "Level1", true}),
     [](const testing::TestParamInfo<ButtonCase>& info) { return std::string(info.param.name); });
+
+struct PanelButton {
+    const char* name;
+    float screenX; // of its centre on the 1280x720 headless screen
+    const char* scene;
+};
+
+// A level laid out as the level generator writes it: the panel is kept transparent for the
+// crash's fade, and its buttons are reached by pointer presses on the screen.
+class WinPanel : public ScreenTest, public testing::WithParamInterface<PanelButton> {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        std::vector<std::string> scenesWithLevel = kScenes;
+        scenesWithLevel.push_back("WinLevel");
+        platform::SceneManager::setBuildList(scenesWithLevel);
+        enterScene("WinLevel");
+    }
+
+    static platform::InputFrame tapAt(float x, float y) {
+        platform::InputFrame frame;
+        frame.pointerPressed = frame.pointerReleased = true;
+        frame.pointerX = x;
+        frame.pointerY = y;
+        frame.pointerHasPosition = true;
+        return frame;
+    }
+};
+
+TEST_P(WinPanel, ShowsAtOnceAndItsButtonsLoadTheirScenes) {
+    const PanelButton& c = GetParam();
+    world.step(kFrame);
+    world.step(kFrame, tapAt(640, 100));
+    const platform::Ref<MainLine> line = world.findComponent<MainLine>();
+    ASSERT_TRUE(line && line->start);
+    for (int i = 0; i < 240 && !line->Win; ++i) {
+        world.step(kFrame);
+    }
+    ASSERT_TRUE(line->Win) << "the line runs into the ending";
+
+    const platform::GameObject& panel = line->gUIObjects.GameOverInterface->gameObject();
+    EXPECT_TRUE(panel.activeInHierarchy());
+    EXPECT_EQ(platform::CanvasGroup::effectiveAlpha(panel), 1.0f) << "no fade at a win";
+    stepFor(0.5);
+    EXPECT_EQ(platform::CanvasGroup::effectiveAlpha(panel), 1.0f);
+
+    world.step(kFrame, tapAt(c.screenX, 613));
+    stepFor(3.0);
+    EXPECT_EQ(scenes().activeSceneName(), c.scene);
+    EXPECT_FALSE(line) << "the won level went";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, WinPanel,
+    // At (-220, -380) and (220, -380) of the 1920x1080 canvas.
+    testing::Values(PanelButton{"Menu", 493, "Menu"}, PanelButton{"Retry", 787, "WinLevel"}),
+    [](const testing::TestParamInfo<PanelButton>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -98,6 +98,24 @@ TEST_F(EndingTest, OnlyTheLineBeginsTheEnding) {
     EXPECT_NE(line->Percentage, 100);
 }
 
+TEST_F(EndingTest, AnEndingEnteredAfterACrashDoesNothing) {
+    line->gUIObjects.StartPage = &world.createObject("StartPage");
+    line->gUIObjects.LevelInformation.CompareLevelName = "Lv";
+    startRun();
+    line->Percentage = 40;
+    // An air wall's quiet failure: the line keeps moving and may pass the ending.
+    line->GameOver(false, true, false);
+    enter(*triggerObject, *lineObject);
+    stepSeconds(1.5);
+
+    EXPECT_EQ(line->Percentage, 40);
+    EXPECT_EQ(wins, 0);
+    EXPECT_FALSE(line->InEnding);
+    EXPECT_TRUE(line->mainObjects.EnableTurn);
+    EXPECT_FALSE(line->Win);
+    EXPECT_EQ(platform::Preferences::store().getInt("LvPercentage"), 40) << "the crash's own record";
+}
+
 TEST_F(EndingTest, AWallHitDuringTheWaitWinsAtOnceAndTheLateWinPlaysNoSound) {
     startRun();
     line->CrownCount = 1;

@@ -36,11 +36,10 @@ protected:
         }
     }
     void stepSeconds(double seconds) { step(static_cast<int>(seconds / kFrame + 0.5)); }
-    // One frame in which the primary pointer goes down (and is held).
+    // One frame in which the primary pointer goes down; the engine counts it held for it.
     void tap() {
         platform::InputFrame frame;
         frame.pointerPressed = true;
-        frame.pointerHeld = true;
         world.step(kFrame, frame);
     }
     // A template whose copies are plain objects named NAME, with the given own rotation.

@@ -23,10 +23,11 @@ protected:
         floorUpTo(300);
     }
 
+    // Inactive and transparent, as levels lay their screens out.
     platform::GameObject& screen(const std::string& name) {
         platform::GameObject& object = world.createObject(name);
         object.setActive(false);
-        object.addComponent<platform::CanvasGroup>();
+        object.addComponent<platform::CanvasGroup>().alpha = 0;
         return object;
     }
 

@@ -153,6 +153,20 @@ TEST_F(LineScene, LineThatCrashesWhileWaitingForTheMusicStaysStopped) {
     EXPECT_NEAR(lineX(), x0, 1e-3);
 }
 
+TEST_F(LineScene, CrashWhileTheMusicWaitsForThePlayersDelayKeepsItSilent) {
+    prefs().setFloat("MusicDelay", 0.5f);
+    floorUpTo(100);
+    makeLine();
+    startRun();
+    seconds(0.1);
+    ASSERT_FALSE(music->isPlaying());
+    frame(key(Key::LeftAlt));
+    seconds(1.0);
+    EXPECT_TRUE(line->Over);
+    EXPECT_FALSE(music->isPlaying());
+    EXPECT_EQ(music->time(), 0);
+}
+
 TEST_F(LineScene, HeldPointerTurnsOnceAndEachNewTapTurnsAgain) {
     floorUpTo(200);
     makeLine();
@@ -176,6 +190,36 @@ TEST_F(LineScene, HeldPointerTurnsOnceAndEachNewTapTurnsAgain) {
     EXPECT_EQ(turns, 2);
     EXPECT_TRUE(headingIs(kHeading1));
     EXPECT_GE(segments(), 3u) << "every turn begins a segment";
+}
+
+// The window reports a press held over frames as down-then-held, and a fast click or a
+// touchpad tap as down and up in one frame; neither sets held in its first frame.
+TEST_F(LineScene, OneFrameTapAtACornerTurnsTheLineOntoTheNextArm) {
+    box("Floor", {0.5f, -0.5f, 0}, {11, 1, 2});  // along +x to x = 6
+    box("Arm", {5, -0.5f, 19.5f}, {2, 1, 41});   // along +z from the corner at x = 5
+    for (const auto& [name, tap] : {std::pair{"press", press()}, std::pair{"quick tap", quickTap()}}) {
+        makeLine();
+        int turns = 0;
+        line->gameEvents.OnChangeDirection.addListener([&] { ++turns; });
+        frames(5);
+        frame(quickTap());
+        frame();
+        ASSERT_TRUE(line->start) << name;
+        EXPECT_EQ(turns, 0) << name << ": the start tap does not turn";
+        for (int i = 0; i < 120 && lineX() < 5; ++i) {
+            frame();
+        }
+        frame(tap);
+        seconds(1.0);
+
+        EXPECT_EQ(turns, 1) << name;
+        EXPECT_TRUE(headingIs(kHeading2)) << name;
+        EXPECT_FALSE(line->Over) << name;
+        EXPECT_GT(lineObject->transform().position().z, 10) << name << ": runs along the arm";
+        EXPECT_NEAR(lineObject->transform().position().y, 0.5f, 0.05f) << name << ": still on the track";
+        world.destroy(*lineObject);
+        frame();
+    }
 }
 
 TEST_F(LineScene, ThirdHeadingSwitchesToTheFirstOnTheNextTurn) {

@@ -41,10 +41,19 @@ inline platform::TemplateRef segmentTemplate() {
                                    {{"type", "BoxCollider"}}}}});
 }
 
+// The frame the pointer goes down in, as the window reports it; the engine counts the
+// pointer held for that frame.
 inline platform::InputFrame press() {
     platform::InputFrame frame;
     frame.pointerPressed = true;
-    frame.pointerHeld = true;
+    return frame;
+}
+
+// A tap that goes down and up within one frame: a touchpad tap, a fast click.
+inline platform::InputFrame quickTap() {
+    platform::InputFrame frame;
+    frame.pointerPressed = true;
+    frame.pointerReleased = true;
     return frame;
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TempFolder.h"
@@ -112,6 +115,93 @@ TEST_F(LocalisationTest, ExactlyTheObjectOfTheCurrentLanguageIsActive) {
                 << "stored " << stored << ", flag " << id;
         }
     }
+}
+
+TEST(SystemLanguage, TheLocaleNamesTheFirstStartsLanguage) {
+    struct Case {
+        DisplayLanguage::Locale locale; // LANGUAGE, LC_ALL, LC_MESSAGES, LANG
+        std::optional<int> id;
+    };
+    const std::vector<Case> cases = {
+        {{"", "", "", "zh_CN.UTF-8"}, 0},
+        {{"", "", "", "zh_SG"}, 0},
+        {{"", "", "", "zh"}, 0},
+        {{"", "", "", "zh_TW.UTF-8"}, 1},
+        {{"", "", "", "zh_HK.Big5-HKSCS"}, 1},
+        {{"", "", "", "zh_MO"}, 1},
+        {{"", "", "", "en_GB.UTF-8"}, 2},
+        {{"", "", "", "en"}, 2},
+        {{"", "", "", "ja_JP.eucJP"}, 3},
+        {{"", "", "", "de_DE.UTF-8@euro"}, std::nullopt},
+        {{"", "", "", "C.UTF-8"}, std::nullopt},
+        {{"", "", "", "POSIX"}, std::nullopt},
+        {{"", "", "", ""}, std::nullopt},
+        // The first variable that is set counts, even when it names no language of ours.
+        {{"ja_JP", "en_US.UTF-8", "fr_FR", "zh_TW"}, 3},
+        {{"", "en_US.UTF-8", "ja_JP", "zh_TW"}, 2},
+        {{"", "", "zh_HK", "en_US"}, 1},
+        {{"fr_FR", "", "", "en_US"}, std::nullopt},
+        {{"", "C", "", "ja_JP"}, std::nullopt},
+        // LANGUAGE is a list in order of preference: its first entry counts.
+        {{"zh_TW:zh_CN:en", "", "", ""}, 1},
+        {{"en:ja", "", "", "zh_CN"}, 2},
+        {{"zh-TW", "", "", ""}, 1},
+    };
+    for (const Case& c : cases) {
+        const auto& l = c.locale;
+        EXPECT_EQ(DisplayLanguage::idForLocale(l), c.id)
+            << "LANGUAGE=" << l.language << " LC_ALL=" << l.lcAll << " LC_MESSAGES=" << l.lcMessages
+            << " LANG=" << l.lang;
+    }
+}
+
+// Sets the locale variables for one test and puts back what the test main pinned.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const DisplayLanguage::Locale& locale) : saved_(DisplayLanguage::systemLocale()) {
+        apply(locale);
+    }
+    ~ScopedLocale() { apply(saved_); }
+    ScopedLocale(const ScopedLocale&) = delete;
+    ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+private:
+    static void apply(const DisplayLanguage::Locale& locale) {
+        const std::pair<const char*, const std::string*> variables[] = {
+            {"LANGUAGE", &locale.language}, {"LC_ALL", &locale.lcAll},
+            {"LC_MESSAGES", &locale.lcMessages}, {"LANG", &locale.lang}};
+        for (const auto& [name, value] : variables) {
+            if (value->empty()) {
+                unsetenv(name);
+            } else {
+                setenv(name, value->c_str(), 1);
+            }
+        }
+    }
+
+    DisplayLanguage::Locale saved_;
+};
+
+TEST_F(LocalisationTest, FirstStartTakesTheLanguageFromTheLocaleAndStoresIt) {
+    makeTable({{"Title", texts("title")}});
+    platform::Text& title = makeLabel("Title");
+    {
+        const ScopedLocale japanese({"", "", "", "ja_JP.UTF-8"});
+        world.step(kFrame);
+    }
+    EXPECT_EQ(title.text, "title-ja");
+    EXPECT_EQ(platform::Preferences::store().getInt("Language"), 3) << "stored, so the locale counts once";
+
+    setLanguage(4);
+    const ScopedLocale english({"", "", "", "en_US.UTF-8"});
+    world.step(kFrame);
+    EXPECT_EQ(title.text, "title-x") << "the player's choice stays";
+}
+
+TEST_F(LocalisationTest, FirstStartInAnotherLanguageStoresTheDefault) {
+    const ScopedLocale french({"", "", "", "fr_FR.UTF-8"});
+    EXPECT_EQ(DisplayLanguage::currentId(), 0);
+    EXPECT_TRUE(platform::Preferences::store().has("Language"));
 }
 
 } // namespace

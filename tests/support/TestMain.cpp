@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/core/Assert.h"
@@ -15,6 +16,9 @@ void failTest(std::string_view message, const std::source_location& where) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // A first start takes the display language from the locale, LANGUAGE first: the tests,
+    // and the game processes they start, expect the default one whatever the machine's locale.
+    setenv("LANGUAGE", "C", 1);
     platform::setAssertHandler(failTest);
     return RUN_ALL_TESTS();
 }
