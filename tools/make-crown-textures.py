@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the crown pictures of the levels: assets/textures/Crown.png (filled) and
-CrownOutline.png (its outline), white on transparent, for materials and UI to tint.
-Run from the repository root; the same output every time."""
+CrownOutline.png (its outline), white on transparent, for materials and UI to tint, and
+CrownGold.png, filled in gold with a darker rim, for the lit crown icons (the crown sets
+their tint to white). Run from the repository root; the same output every time."""
 import math
 import struct
 import zlib
@@ -31,20 +32,37 @@ def edge_distance(x, y):
     return best
 
 
-def coverage(x, y, outline):
-    hits = 0
+WHITE = (255, 255, 255)
+GOLD = (255, 210, 74)
+RIM = (184, 134, 11)
+RIM_WIDTH = 5.0
+
+
+def pixel(x, y, outline, fill, rim):
+    """The pixel's colour and alpha: the share of its samples inside the shape (or the outline),
+    coloured RIM near the edge and FILL within."""
+    hits, rims = 0, 0
     for sy in range(SAMPLES):
         for sx in range(SAMPLES):
             px, py = x + (sx + 0.5) / SAMPLES, y + (sy + 0.5) / SAMPLES
-            if inside(px, py) and (not outline or edge_distance(px, py) < OUTLINE):
-                hits += 1
-    return hits / (SAMPLES * SAMPLES)
+            if not inside(px, py):
+                continue
+            edge = edge_distance(px, py)
+            if outline and edge >= OUTLINE:
+                continue
+            hits += 1
+            rims += edge < RIM_WIDTH
+    if hits == 0:
+        return bytes(list(rim) + [0])  # the edge's colour, so filtering at the edge stays in tone
+    share = rims / hits
+    color = [round(f + (r - f) * share) for f, r in zip(fill, rim)]
+    return bytes(color + [round(255 * hits / (SAMPLES * SAMPLES))])
 
 
-def png(path, outline):
+def png(path, outline, fill=WHITE, rim=WHITE):
     rows = b""
     for y in range(SIZE):
-        rows += b"\0" + b"".join(bytes((255, 255, 255, round(255 * coverage(x, y, outline)))) for x in range(SIZE))
+        rows += b"\0" + b"".join(pixel(x, y, outline, fill, rim) for x in range(SIZE))
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
@@ -57,3 +75,4 @@ def png(path, outline):
 
 png("assets/textures/Crown.png", False)
 png("assets/textures/CrownOutline.png", True)
+png("assets/textures/CrownGold.png", False, GOLD, RIM)

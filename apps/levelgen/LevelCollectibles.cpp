@@ -15,6 +15,8 @@ using scene::vec;
 // A gem token grows its diamond to a third and rests at three times its own size: every
 // diamond stands at that third so that all look alike, and the volumes are sized through it.
 constexpr double kDiamondScale = 1.0 / 3.0;
+constexpr const char* kGemModel = "models/Gem.gltf";     // 0.9 tall at a third, from the line's middle up
+constexpr const char* kCrownModel = "models/Crown.gltf"; // 0.8 tall, standing on its origin
 constexpr double kTokenScale = 3;
 // Checkpoints and crowns are gates across the road, standing on it, like the ending's.
 constexpr double kGateHeight = 3;
@@ -83,9 +85,9 @@ Json checkpoint(const PathMark& mark, std::size_t k, double radius) {
     ring["scale"] = vec(Point{2 * radius, 0.01, 2 * radius});
     ring["components"] = {meshRenderer("cylinder", "materials/CheckpointRing.json")};
     Json beacon = object("Beacon");
-    beacon["position"] = vec(Point{0, 1.6, 0});
+    beacon["position"] = vec(Point{0, 1.8, 0});
     beacon["rotation"] = vec(platform::Vec3{45, 0, 45});
-    beacon["scale"] = vec(Point{0.5, 0.5, 0.5});
+    beacon["scale"] = vec(Point{0.7, 0.7, 0.7});
     beacon["components"] = {meshRenderer("cube", "materials/Checkpoint.json")};
     Json marker = object("Marker");
     marker["id"] = id + "Marker";
@@ -103,9 +105,9 @@ Json checkpoint(const PathMark& mark, std::size_t k, double radius) {
 void addCrown(Json& crowns, const PathMark& mark, std::size_t k, double radius) {
     const std::string id = numbered("crown", k);
     Json model = object("CrownModel");
-    model["position"] = vec(Point{0, 0.2, 0});
-    model["scale"] = vec(Point{0.7, 0.35, 0.7});
-    model["components"] = {meshRenderer("cylinder", "materials/Crown.json")};
+    model["position"] = vec(Point{0, kRoadTop, 0});
+    model["scale"] = vec(Point{1.6, 1.6, 1.6});
+    model["components"] = {meshRenderer(kCrownModel, "materials/Crown.json")};
     Json crown = placed(numbered("Crown", k), id, mark);
     crown["components"] = {component("Crown", {{"CrownIcon", refTo(crownIconId(static_cast<int>(k)))},
                                                {"AutoRevivalValue", true},
@@ -125,7 +127,7 @@ Json diamond(const std::string& name, const std::string& id, const PathMark& mar
     if (dressed) {
         fields["GetEffect"] = templates::DiamondEffect;
     }
-    gem["components"] = {meshRenderer("sphere", kDiamondMaterial), sphereTrigger(radius / kDiamondScale),
+    gem["components"] = {meshRenderer(kGemModel, kDiamondMaterial), sphereTrigger(radius / kDiamondScale),
                          component("Diamond", fields)};
     return gem;
 }
@@ -135,7 +137,9 @@ void addToken(Json& tokens, const PathMark& mark, std::size_t k, double radius, 
     const std::string id = numbered("token", k);
     const std::string hidden = numbered("tokenDiamond", k);
     Json orb = object("Orb");
-    orb["scale"] = vec(Point{0.6 / kTokenScale, 0.6 / kTokenScale, 0.6 / kTokenScale});
+    // A unit ball floating a little above the line's middle.
+    orb["position"] = vec(Point{0, 0.3 / kTokenScale, 0});
+    orb["scale"] = vec(Point{1 / kTokenScale, 1 / kTokenScale, 1 / kTokenScale});
     orb["components"] = {meshRenderer("sphere", "materials/Token.json")};
     Json token = placed(numbered("Token", k), id, mark);
     token["scale"] = vec(Point{kTokenScale, kTokenScale, kTokenScale});
@@ -154,7 +158,7 @@ Json mooncake(const MooncakeMark& mooncake, std::size_t k, double radius) {
     Json cake = object("Cake");
     cake["position"] = vec(Point{0, 0.1, 0});
     cake["rotation"] = vec(platform::Vec3{90, 0, 0});
-    cake["scale"] = vec(Point{0.8, 0.2, 0.8});
+    cake["scale"] = vec(Point{1, 0.25, 1});
     cake["components"] = {meshRenderer("cylinder", "materials/Mooncake.json")};
     Json entry = placed(numbered("Mooncake", k), numbered("mooncake", k), mooncake.mark);
     entry["components"] = {
@@ -221,8 +225,9 @@ Json crownIcons() {
                                                             {"receiveShadows", false}})};
         Json icon = object(numbered("CrownIcon", static_cast<std::size_t>(k)));
         icon["id"] = crownIconId(k);
-        // Four units ahead of the camera, side by side at the top of the view.
-        icon["position"] = vec(Point{0.42 * (k - 2), 1.32, 4});
+        // Four units ahead of the camera, side by side in the top right of the view, clear of
+        // the track ahead (it runs up the middle) and inside the view from 4:3 to wider.
+        icon["position"] = vec(Point{1.1 + 0.4 * (k - 1), 1.36, 4});
         icon["scale"] = vec(Point{0.36, 0.36, 0.36});
         icon["components"] = {component("MeshRenderer", {{"mesh", "quad"},
                                                          {"material", "materials/CrownIconWhiteOff.json"},

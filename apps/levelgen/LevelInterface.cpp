@@ -20,8 +20,8 @@ using Texts = std::array<std::string, 5>;
 const Texts kTapToStart{"点击开始", "點擊開始", "Tap to start", "タップしてスタート", "点一下就出发"};
 const Texts kMenu{"菜单", "選單", "Menu", "メニュー", "回家"};
 const Texts kRetry{"重试", "重試", "Retry", "リトライ", "再来一把"};
-const Texts kRevivalTitle{"从上一个检查点继续？", "從上一個檢查點繼續？", "Continue from the last checkpoint?",
-                          "前のチェックポイントから続けますか？", "再给一次机会？"};
+const Texts kRevivalTitle{"要继续吗？", "要繼續嗎？", "Continue?", "コンティニューしますか？", "再给一次机会？"};
+const Texts kPerfect{"完美", "完美", "Perfect!", "パーフェクト！", "满分！"};
 const Texts kContinue{"继续", "繼續", "Continue", "コンティニュー", "接着冲"};
 const Texts kGiveUp{"放弃", "放棄", "Give up", "あきらめる", "算了吧"};
 // Crowns on the panel: one picture, lit in the set's colour or shown as an outline.
@@ -72,6 +72,7 @@ Json textTable(const Track& track) {
     add("TapToStart", kTapToStart);
     add("Menu", kMenu);
     add("Retry", kRetry);
+    add("Perfect", kPerfect);
     if (track.collectibles.hasRevivalTargets()) {
         add("RevivalTitle", kRevivalTitle);
         add("Continue", kContinue);
@@ -111,6 +112,15 @@ Json crownSet(const std::string& name, const std::string& idPrefix, const char* 
     return set;
 }
 
+// Shown by the panel after a perfect run.
+Json perfectBadge() {
+    Json badge = element("PerfectBadge", "goPerfect", {rect(0, 460, 360, 110), component("Image", {{"color", "#F2C94C"}})});
+    Json text = label("Label", "Perfect", fullScreen(), 64);
+    text["components"][1]["fields"]["color"] = "#263A5A";
+    badge["children"] = {text};
+    return badge;
+}
+
 Json gameOverPanel() {
     Json fields{{"LevelNameText", refTo("goLevelName")},
                 {"DiamondText", refTo("goDiamonds")},
@@ -134,7 +144,7 @@ Json gameOverPanel() {
     diamonds["children"] = {element("DiamondText", "goDiamonds", {fullScreen(), text(56)})};
     panel["children"] = {
         element("Shade", "", {fullScreen(), component("Image", {{"color", "#000000B3"}})}),
-        element("PerfectBadge", "goPerfect", {rect(0, 460, 240, 120), component("Image", {{"color", "#F2C94C"}})}),
+        perfectBadge(),
         element("LevelName", "goLevelName", {rect(0, 330, 1400, 120), text(80)}),
         element("Percentage", "goPercentage", {rect(0, 120, 800, 200), text(140)}),
         diamonds,

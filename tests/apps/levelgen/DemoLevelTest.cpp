@@ -192,6 +192,19 @@ TEST_F(DemoCrashTest, PercentageFollowsTheMusicAtEveryFrame) {
     EXPECT_TRUE(line->Win);
     EXPECT_EQ(line->Percentage, 100);
     EXPECT_GT(checked, 60 * 120);
+
+    // A perfect win: the panel shows the badge and the perfect set, its three crowns lit.
+    world.step(step);
+    auto* panel = line->gUIObjects.GameOverInterface.get();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->PerfectImage->gameObject().activeSelf());
+    EXPECT_EQ(panel->DiamondText->text, "10/10");
+    for (auto* crown : {panel->PerfectCrown1.get(), panel->PerfectCrown2.get(), panel->PerfectCrown3.get()}) {
+        EXPECT_TRUE(crown->gameObject().activeInHierarchy());
+        ASSERT_TRUE(crown->texture);
+        EXPECT_EQ(crown->texture.path, panel->PerfectCrown.path);
+    }
+    EXPECT_NE(panel->PerfectCrown.path, panel->PerfectCrown_Grey.path);
 }
 
 // Plays the loaded level at FPS: the start tap in frame 1, then a tap at each of TAPTIMES
