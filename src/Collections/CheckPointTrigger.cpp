@@ -24,19 +24,21 @@ constexpr float kMarkerShrinkSeconds = 0.5f;
 
 void CheckPointTrigger::describe(platform::Describer<CheckPointTrigger>& d) {
     d.field("MainGetting", &CheckPointTrigger::MainGetting);
-    describeRevivalValues(d);
+    describeRevivalFields(d);
 }
 
 void CheckPointTrigger::onUpdate() {
     if (platform::GameObject* marker = MainGetting.get()) {
         platform::Transform& pose = marker->transform();
-        pose.setLocalRotation(pose.localRotation() *
-                              platform::Quat::angleAxis(kMarkerTurnPerSecond * deltaTime(), platform::Vec3::up()));
+        pose.setLocalRotation(
+            pose.localRotation() *
+            platform::Quat::angleAxis(kMarkerTurnPerSecond * deltaTime(), platform::Vec3::up()));
     }
 }
 
 void CheckPointTrigger::onTriggerEnter(const platform::Contact& other) {
-    main::MainLine* line = other.gameObject != nullptr ? other.gameObject->getComponent<main::MainLine>() : nullptr;
+    main::MainLine* line =
+        other.gameObject != nullptr ? other.gameObject->getComponent<main::MainLine>() : nullptr;
     if (line == nullptr) {
         return;
     }
@@ -53,7 +55,7 @@ void CheckPointTrigger::onTriggerEnter(const platform::Contact& other) {
 
 int CheckPointTrigger::takeSlot(main::MainLine& line) {
     const std::array<platform::Ref<platform::GameObject>*, 4> firstFour{&line.CheckPoint1, &line.CheckPoint2,
-                                                                         &line.CheckPoint3, &line.CheckPoint4};
+                                                                        &line.CheckPoint3, &line.CheckPoint4};
     for (std::size_t i = 0; i < firstFour.size(); ++i) {
         if (!*firstFour[i]) {
             *firstFour[i] = &gameObject();

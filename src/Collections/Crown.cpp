@@ -35,7 +35,7 @@ constexpr double kIconOutEffectLifetime = 5.0;
 
 void Crown::describe(platform::Describer<Crown>& d) {
     d.field("CrownIcon", &Crown::CrownIcon);
-    describeRevivalValues(d);
+    describeRevivalFields(d);
     d.field("ShootAngle", &Crown::ShootAngle).field("CrownEffect", &Crown::CrownEffect);
 }
 
@@ -55,7 +55,8 @@ platform::MaterialRef Crown::overlayMaterial() const {
 
 void Crown::fadeOverlay(float alpha) {
     if (const platform::MaterialRef overlay = overlayMaterial()) {
-        world().system<platform::TweenSystem>().play(platform::tweenMaterialAlpha(overlay, alpha, kIconFadeSeconds));
+        world().system<platform::TweenSystem>().play(
+            platform::tweenMaterialAlpha(overlay, alpha, kIconFadeSeconds));
     }
 }
 
@@ -92,7 +93,8 @@ void Crown::EnterTrigger() {
     ++line->CrownCount;
     logReached("Crown" + std::to_string(line->CrownCount), *line);
     if (platform::QualitySettings::level() > 1) {
-        EffectObject = platform::instantiate(world(), CrownEffect, transform().position(), platform::Quat::identity());
+        EffectObject =
+            platform::instantiate(world(), CrownEffect, transform().position(), platform::Quat::identity());
         ParticleRunning = true;
         startRoutine(EfectShoot());
     } else {

@@ -25,7 +25,9 @@ void show(platform::GameObject* object, const platform::MaterialRef& material) {
 
 } // namespace
 
-std::span<const platform::EnumName<CrownIcon::Type>> enumNames(CrownIcon::Type) { return kTypes; }
+std::span<const platform::EnumName<CrownIcon::Type>> enumNames(CrownIcon::Type) {
+    return kTypes;
+}
 
 void CrownIcon::describe(platform::Describer<CrownIcon>& d) {
     d.field("IconType", &CrownIcon::IconType)

@@ -11,7 +11,9 @@ namespace {
 const platform::RegisterComponent<CrownTrigger> registration{"CrownTrigger"};
 }
 
-void CrownTrigger::describe(platform::Describer<CrownTrigger>& d) { d.field("TargetCrown", &CrownTrigger::TargetCrown); }
+void CrownTrigger::describe(platform::Describer<CrownTrigger>& d) {
+    d.field("TargetCrown", &CrownTrigger::TargetCrown);
+}
 
 void CrownTrigger::onUpdate() {
     if (const Crown* crown = TargetCrown.get()) {

@@ -19,7 +19,9 @@ constexpr double kEffectLifetime = 10.0;
 
 } // namespace
 
-void Diamond::describe(platform::Describer<Diamond>& d) { d.field("GetEffect", &Diamond::GetEffect); }
+void Diamond::describe(platform::Describer<Diamond>& d) {
+    d.field("GetEffect", &Diamond::GetEffect);
+}
 
 void Diamond::onUpdate() {
     platform::Transform& pose = transform();
@@ -28,7 +30,8 @@ void Diamond::onUpdate() {
 }
 
 void Diamond::onTriggerEnter(const platform::Contact& other) {
-    main::MainLine* line = other.gameObject != nullptr ? other.gameObject->getComponent<main::MainLine>() : nullptr;
+    main::MainLine* line =
+        other.gameObject != nullptr ? other.gameObject->getComponent<main::MainLine>() : nullptr;
     if (line == nullptr) {
         return;
     }

@@ -28,8 +28,7 @@ void FuCollection::describe(platform::Describer<FuCollection>& d) {
     d.field("TargetIcon", &FuCollection::TargetIcon)
         .field("TargetDiamond", &FuCollection::TargetDiamond)
         .field("TriggeParticle", &FuCollection::TriggeParticle);
-    describeTargets(d);
-    d.method("RecoveryEnterValue", &FuCollection::RecoveryEnterValue);
+    describeBinding(d);
 }
 
 void FuCollection::setColliders(bool tokenOn) {

@@ -20,7 +20,9 @@ const platform::RegisterComponent<Mooncake> registration{"Mooncake"};
 constexpr float kShrinkSeconds = 0.5f;
 constexpr double kEffectLifetime = 10.0;
 
-std::string gotKey(int id) { return std::string(main::PreferenceKeys::MooncakeGotPrefix) + std::to_string(id); }
+std::string gotKey(int id) {
+    return std::string(main::PreferenceKeys::MooncakeGotPrefix) + std::to_string(id);
+}
 
 } // namespace
 
@@ -44,8 +46,8 @@ void Mooncake::onTriggerEnter(const platform::Contact& /*other*/) {
     }
     world().system<platform::TweenSystem>().play(
         platform::tweenLocalScale(&gameObject(), platform::Vec3::zero(), kShrinkSeconds));
-    if (platform::GameObject* copy =
-            platform::instantiate(world(), effect, transform().position(), platform::Quat::euler(-90, 0, 0))) {
+    if (platform::GameObject* copy = platform::instantiate(world(), effect, transform().position(),
+                                                           platform::Quat::euler(-90, 0, 0))) {
         world().destroy(*copy, kEffectLifetime);
     }
     platform::PreferenceStore& store = platform::Preferences::store();

@@ -31,7 +31,8 @@ void MooncakeIcon::onCreate() {
             icon->sprite = found < ID ? emptyIcon : fullIcon;
         }
     } else if (platform::Button* button = getskinButton.get()) {
-        button->interactable = found >= kMooncakesForTheSkin && store.getInt(main::PreferenceKeys::gotJadeRabbit) == 0;
+        button->interactable =
+            found >= kMooncakesForTheSkin && store.getInt(main::PreferenceKeys::gotJadeRabbit) == 0;
     }
 }
 

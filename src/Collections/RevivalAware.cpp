@@ -13,8 +13,7 @@ namespace Tessaro::Collections {
 namespace {
 
 // The component of the highest filled slot, SLOTS given from the highest down.
-template <class T>
-T* lastReached(std::initializer_list<const platform::Ref<platform::GameObject>*> slots) {
+template <class T> T* lastReached(std::initializer_list<const platform::Ref<platform::GameObject>*> slots) {
     for (const auto* slot : slots) {
         if (platform::GameObject* object = slot->get()) {
             if (T* target = object->getComponent<T>()) {
@@ -36,9 +35,9 @@ void RevivalAware::GetLastTarget() {
         if (Crown* crown = lastReached<Crown>({&line->Crown3, &line->Crown2, &line->Crown1})) {
             TargetCrown = crown;
         }
-    } else if (CheckPointTrigger* checkpoint = lastReached<CheckPointTrigger>(
-                   {&line->CheckPoint5, &line->CheckPoint4, &line->CheckPoint3, &line->CheckPoint2,
-                    &line->CheckPoint1})) {
+    } else if (CheckPointTrigger* checkpoint =
+                   lastReached<CheckPointTrigger>({&line->CheckPoint5, &line->CheckPoint4, &line->CheckPoint3,
+                                                   &line->CheckPoint2, &line->CheckPoint1})) {
         TargetCheckPoint = checkpoint;
     }
     // At once as well as on the frame tick: a member switched off right after it acted

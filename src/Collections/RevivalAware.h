@@ -14,8 +14,9 @@ namespace Tessaro::Collections {
 // Base of every component that a revival puts back: whatever it changed after the last
 // checkpoint or crown the line reached goes back when the line is revived there.
 //
-// A member joins by deriving from this, listing the two fields in its describe
-// (describeTargets), calling GetLastTarget() when it acts, and writing RecoveryEnterValue().
+// A member joins by deriving from this, calling describeBinding in its describe and
+// GetLastTarget() when it acts, and writing RecoveryEnterValue(); its own frame tick, if
+// it has one, is tick().
 // The restore is added to the OnRevival hook of each target the fields name, once per
 // target and never removed, so a revival at any target it was bound to puts it back once.
 // The hook holds the component weakly: a destroyed member is skipped.
@@ -39,10 +40,11 @@ protected:
     // The member's own frame tick.
     virtual void tick() {}
 
-    template <class T>
-    static void describeTargets(platform::Describer<T>& d) {
+    // The two fields and the restore, for the member's describe.
+    template <class T> static void describeBinding(platform::Describer<T>& d) {
         d.template field<platform::Ref<Crown>>("TargetCrown", &T::TargetCrown)
-            .template field<platform::Ref<CheckPointTrigger>>("TargetCheckPoint", &T::TargetCheckPoint);
+            .template field<platform::Ref<CheckPointTrigger>>("TargetCheckPoint", &T::TargetCheckPoint)
+            .method("RecoveryEnterValue", &T::RecoveryEnterValue);
     }
 
 private:

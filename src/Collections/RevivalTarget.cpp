@@ -52,7 +52,8 @@ double RevivalTarget::musicTime() const {
 void RevivalTarget::logReached(const std::string& name, const main::MainLine& line) const {
     std::array<char, 32> seconds{};
     std::snprintf(seconds.data(), seconds.size(), "%.3f", musicTime());
-    platform::Log::write(name + " Get : AudioTime-" + seconds.data() + " Percentage-" + std::to_string(line.Percentage));
+    platform::Log::write(name + " Get : AudioTime-" + seconds.data() + " Percentage-" +
+                         std::to_string(line.Percentage));
 }
 
 float RevivalTarget::musicTimeAtCentre() const {
@@ -128,7 +129,9 @@ void RevivalTarget::spendOnFirstRevival() {
     Used = true;
 }
 
-platform::Routine RevivalTarget::Revival() { return revive(platform::Ref<RevivalTarget>(this)); }
+platform::Routine RevivalTarget::Revival() {
+    return revive(platform::Ref<RevivalTarget>(this));
+}
 
 platform::Routine RevivalTarget::revive(platform::Ref<RevivalTarget> target) {
     RevivalTarget* self = target.get();
@@ -212,7 +215,8 @@ void RevivalTarget::restoreView() {
         camera->farClipPlane = RevivalCameraFar;
     }
     if (main::CameraFollower* follower = MainCameraFollower.get()) {
-        for (const platform::TweenHandle handle : {follower->DoPos, follower->DoRot, follower->DoDis, follower->DoSpe}) {
+        for (const platform::TweenHandle handle :
+             {follower->DoPos, follower->DoRot, follower->DoDis, follower->DoSpe}) {
             tweens.kill(handle);
         }
         follower->transform().setPosition(RevivalCameraPos);

@@ -86,14 +86,17 @@ public:
     platform::Routine Revival();
 
 protected:
-    // The level-data fields, for the members' describe.
-    template <class T>
-    static void describeRevivalValues(platform::Describer<T>& d) {
+    // The shared fields for the members' describe: the level data, and the state that
+    // summaries report.
+    template <class T> static void describeRevivalFields(platform::Describer<T>& d) {
         d.template field<platform::Vec3>("RevivalForward", &T::RevivalForward)
             .template field<float>("RevivalAudioTime", &T::RevivalAudioTime)
             .template field<int>("RevivalPercentage", &T::RevivalPercentage)
             .template field<bool>("AutoRevivalValue", &T::AutoRevivalValue)
-            .template field<platform::EventHook>("OnRevival", &T::OnRevival);
+            .template field<platform::EventHook>("OnRevival", &T::OnRevival)
+            .template field<bool>("Get", &T::Get)
+            .template field<bool>("Used", &T::Used)
+            .template field<bool>("Recorded", &T::Recorded);
     }
 
     // Records the snapshot once; later calls do nothing.

@@ -24,7 +24,9 @@ void Continue::describe(platform::Describer<Continue>& d) {
         .method("StartRevival", &Continue::StartRevival);
 }
 
-void Continue::onCreate() { MainLine = world().findComponent<main::MainLine>(); }
+void Continue::onCreate() {
+    MainLine = world().findComponent<main::MainLine>();
+}
 
 void Continue::Click() {
     auto& tweens = world().system<platform::TweenSystem>();

@@ -13,9 +13,13 @@ namespace {
 const platform::RegisterComponent<ExitContinue> registration{"ExitContinue"};
 }
 
-void ExitContinue::describe(platform::Describer<ExitContinue>& d) { d.method("click", &ExitContinue::click); }
+void ExitContinue::describe(platform::Describer<ExitContinue>& d) {
+    d.method("click", &ExitContinue::click);
+}
 
-void ExitContinue::onUpdate() { MainLine = world().findComponent<main::MainLine>(); }
+void ExitContinue::onUpdate() {
+    MainLine = world().findComponent<main::MainLine>();
+}
 
 void ExitContinue::click() {
     main::MainLine* line = MainLine.get();

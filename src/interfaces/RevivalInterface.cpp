@@ -14,7 +14,8 @@ const platform::RegisterComponent<RevivalInterface> registration{"RevivalInterfa
 }
 
 void RevivalInterface::describe(platform::Describer<RevivalInterface>& d) {
-    d.field("PercentageText", &RevivalInterface::PercentageText).field("PercentageBar", &RevivalInterface::PercentageBar);
+    d.field("PercentageText", &RevivalInterface::PercentageText)
+        .field("PercentageBar", &RevivalInterface::PercentageBar);
 }
 
 void RevivalInterface::onUpdate() {
