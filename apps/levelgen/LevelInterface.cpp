@@ -20,7 +20,8 @@ using Texts = std::array<std::string, 5>;
 const Texts kTapToStart{"点击开始", "點擊開始", "Tap to start", "タップしてスタート", "点一下就出发"};
 const Texts kMenu{"菜单", "選單", "Menu", "メニュー", "回家"};
 const Texts kRetry{"重试", "重試", "Retry", "リトライ", "再来一把"};
-const Texts kRevivalTitle{"要继续吗？", "要繼續嗎？", "Continue?", "コンティニューしますか？", "再给一次机会？"};
+const Texts kRevivalTitle{"要继续吗？", "要繼續嗎？", "Continue?", "コンティニューしますか？",
+                          "再给一次机会？"};
 const Texts kPerfect{"完美", "完美", "Perfect!", "パーフェクト！", "满分！"};
 const Texts kContinue{"继续", "繼續", "Continue", "コンティニュー", "接着冲"};
 const Texts kGiveUp{"放弃", "放棄", "Give up", "あきらめる", "算了吧"};
@@ -92,8 +93,9 @@ Json startPage() {
 Json button(const std::string& name, const std::string& id, Json place, const std::string& target,
             const std::string& type, const std::string& method, const std::string& key) {
     Json onClick = Json::array({scene::listener(target, type, method)});
-    Json button = element(name, id, {std::move(place), component("Image", {{"color", "#2E4A66"}}),
-                                     component("Button", {{"onClick", onClick}})});
+    Json button = element(name, id,
+                          {std::move(place), component("Image", {{"color", "#2E4A66"}}),
+                           component("Button", {{"onClick", onClick}})});
     button["children"] = {label("Label", key, fullScreen(), 48)};
     return button;
 }
@@ -106,15 +108,18 @@ Json crownSet(const std::string& name, const std::string& idPrefix, const char* 
     Json set = object(name);
     for (int i = 0; i < 3; ++i) {
         const std::string id = idPrefix + std::to_string(i + 1);
-        set["children"].push_back(element(
-            id, id, {rect(160.0 * (i - 1), -190, 120, 120), component("RawImage", {{"color", color}, {"texture", kCrownOutlineTexture}})}));
+        set["children"].push_back(
+            element(id, id,
+                    {rect(160.0 * (i - 1), -190, 120, 120),
+                     component("RawImage", {{"color", color}, {"texture", kCrownOutlineTexture}})}));
     }
     return set;
 }
 
 // Shown by the panel after a perfect run.
 Json perfectBadge() {
-    Json badge = element("PerfectBadge", "goPerfect", {rect(0, 460, 360, 110), component("Image", {{"color", "#F2C94C"}})});
+    Json badge = element("PerfectBadge", "goPerfect",
+                         {rect(0, 460, 360, 110), component("Image", {{"color", "#F2C94C"}})});
     Json text = label("Label", "Perfect", fullScreen(), 64);
     text["components"][1]["fields"]["color"] = "#263A5A";
     badge["children"] = {text};
@@ -171,11 +176,11 @@ Json revivalScreen() {
                                                                   {"type", "Filled"},
                                                                   {"fillMethod", "Horizontal"},
                                                                   {"fillAmount", 0}})})};
-    Json onContinue = button("ContinueButton", "rvContinue", rect(0, -200, 480, 140), "rvContinue", "Continue",
-                             "Click", "Continue");
+    Json onContinue = button("ContinueButton", "rvContinue", rect(0, -200, 480, 140), "rvContinue",
+                             "Continue", "Click", "Continue");
     onContinue["components"].push_back(component("Continue", {{"ContinueUI", refTo(ids::Revival)}}));
-    Json giveUp = button("GiveUpButton", "rvGiveUp", rect(0, -380, 360, 100), "rvGiveUp", "ExitContinue", "click",
-                         "GiveUp");
+    Json giveUp = button("GiveUpButton", "rvGiveUp", rect(0, -380, 360, 100), "rvGiveUp", "ExitContinue",
+                         "click", "GiveUp");
     giveUp["components"].push_back(component("ExitContinue"));
     screen["children"] = {
         element("Shade", "", {fullScreen(), component("Image", {{"color", "#000000B3"}})}),

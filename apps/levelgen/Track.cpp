@@ -1,7 +1,5 @@
 #include "Track.h"
 
-#include "CollectiblePlaces.h"
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -9,6 +7,8 @@
 #include <limits>
 #include <map>
 #include <set>
+
+#include "CollectiblePlaces.h"
 
 namespace levelgen {
 namespace {
@@ -259,7 +259,8 @@ void readOptionalParts(ObjectReader& reader, Track& track) {
 // One collectible's place: a beat, written bare or as {"beat": B}, or {"distance": D} units
 // along the path. ENTRY is the whole JSON object for kinds with more keys (mooncakes).
 std::optional<PathSpot> readSpot(const Json& entry, const std::string& key, const Track& track,
-                                 std::vector<std::string>& errors, const std::function<void(ObjectReader&)>& more = {}) {
+                                 std::vector<std::string>& errors,
+                                 const std::function<void(ObjectReader&)>& more = {}) {
     if (entry.is_number() && !more) {
         if (!std::isfinite(entry.get<double>()) || entry.get<double>() <= 0) {
             errors.push_back(key + ": expected a beat after 0 (the start tap)");
@@ -293,7 +294,8 @@ std::optional<PathSpot> readSpot(const Json& entry, const std::string& key, cons
 }
 
 // The list under KEY, if any; READ takes each entry with its key ("diamonds[2]").
-void readList(ObjectReader& reader, const std::string& key, const std::function<void(const Json&, const std::string&)>& read) {
+void readList(ObjectReader& reader, const std::string& key,
+              const std::function<void(const Json&, const std::string&)>& read) {
     const Json* list = reader.find(key, false);
     if (!list) {
         return;

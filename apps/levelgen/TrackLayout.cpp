@@ -149,10 +149,13 @@ void layEnding(const Track& track, const TrackPath& path, TrackLayout& layout) {
     layout.ending = ending;
 }
 
-PathMark markAt(const TrackPath& path, double distance) { return {path.pointAt(distance), path.legAt(distance).heading}; }
+PathMark markAt(const TrackPath& path, double distance) {
+    return {path.pointAt(distance), path.legAt(distance).heading};
+}
 
 std::vector<PathMark> marksOf(const TrackPath& path, std::vector<PathSpot> spots) {
-    std::stable_sort(spots.begin(), spots.end(), [](const PathSpot& a, const PathSpot& b) { return a.distance < b.distance; });
+    std::stable_sort(spots.begin(), spots.end(),
+                     [](const PathSpot& a, const PathSpot& b) { return a.distance < b.distance; });
     std::vector<PathMark> marks;
     for (const PathSpot& spot : spots) {
         marks.push_back(markAt(path, spot.distance));
@@ -169,8 +172,9 @@ void layCollectibles(const Track& track, const TrackPath& path, TrackLayout& lay
     out.diamonds = marksOf(path, items.diamonds);
     out.tokens = marksOf(path, items.tokens);
     std::vector<MooncakeSpot> mooncakes = items.mooncakes;
-    std::stable_sort(mooncakes.begin(), mooncakes.end(),
-                     [](const MooncakeSpot& a, const MooncakeSpot& b) { return a.spot.distance < b.spot.distance; });
+    std::stable_sort(mooncakes.begin(), mooncakes.end(), [](const MooncakeSpot& a, const MooncakeSpot& b) {
+        return a.spot.distance < b.spot.distance;
+    });
     for (const MooncakeSpot& mooncake : mooncakes) {
         out.mooncakes.push_back({markAt(path, mooncake.spot.distance), mooncake.id});
     }
@@ -205,7 +209,9 @@ double cornerReach(const Track& track) {
 // corner, so it runs the next leg that far beside its centre line, where the ground ray from
 // its centre must still find the road: half the road covers that reach. Early and late, the
 // limit is then half the road.
-double roadWidthOf(const Track& track) { return std::max<double>(track.roadWidth, 2 * cornerReach(track)); }
+double roadWidthOf(const Track& track) {
+    return std::max<double>(track.roadWidth, 2 * cornerReach(track));
+}
 
 double roadEndBeat(const Track& track) {
     if (track.endBeat) {

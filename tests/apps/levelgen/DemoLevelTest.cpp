@@ -39,7 +39,8 @@ TEST(DemoLevelTest, CommittedSceneIsTheGeneratedOne) {
     EXPECT_TRUE(issues.empty()) << platform::describeIssues(issues);
 }
 
-void collectMooncakeIds(const nlohmann::json& objects, const std::string& where, std::map<int, std::string>& seen) {
+void collectMooncakeIds(const nlohmann::json& objects, const std::string& where,
+                        std::map<int, std::string>& seen) {
     for (const auto& object : objects) {
         for (const auto& component : object.value("components", nlohmann::json::array())) {
             if (component["type"] == "Mooncake") {
@@ -59,7 +60,8 @@ TEST(DemoLevelTest, MooncakeIdsAreUniqueAcrossTheLevels) {
     for (const auto& entry : std::filesystem::directory_iterator(kAssets / "scenes")) {
         if (entry.path().extension() == ".json") {
             const auto scene = nlohmann::json::parse(readFile(entry.path()));
-            collectMooncakeIds(scene.value("objects", nlohmann::json::array()), entry.path().filename().string(), seen);
+            collectMooncakeIds(scene.value("objects", nlohmann::json::array()),
+                               entry.path().filename().string(), seen);
         }
     }
     EXPECT_GE(seen.size(), 3u);

@@ -199,7 +199,7 @@ TEST_F(DemoRevivalTest, ContinuingAfterTheSecondCheckpointWinsWithTheCornersOnTh
             EXPECT_EQ(buttonAt(kContinueButton), world_.findObject("ContinueButton"));
         }
     });
-    ASSERT_EQ(crownsAtCrash, 1); // the crown of beat 43
+    ASSERT_EQ(crownsAtCrash, 1);   // the crown of beat 43
     EXPECT_EQ(diamondsAtCrash, 6); // beats 6, 23, 37, 51 and the tokens at 15 and 61
     EXPECT_EQ(revivedFrame, clickFrame_ + 120) << "the revival starts 1 s after the click";
     ASSERT_TRUE(arrival);
