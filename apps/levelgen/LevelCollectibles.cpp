@@ -15,7 +15,7 @@ using scene::vec;
 // A gem token grows its diamond to a third and rests at three times its own size: every
 // diamond stands at that third so that all look alike, and the volumes are sized through it.
 constexpr double kDiamondScale = 1.0 / 3.0;
-constexpr const char* kGemModel = "models/Gem.gltf";     // 0.9 tall at a third, from the line's middle up
+constexpr const char* kGemModel = "models/Gem.gltf";     // 0.9 tall at a third, about the line's middle
 constexpr const char* kCrownModel = "models/Crown.gltf"; // 0.8 tall, standing on its origin
 constexpr double kTokenScale = 3;
 // Checkpoints and crowns are gates across the road, standing on it, like the ending's.
