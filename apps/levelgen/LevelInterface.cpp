@@ -20,6 +20,16 @@ using Texts = std::array<std::string, 5>;
 const Texts kTapToStart{"点击开始", "點擊開始", "Tap to start", "タップしてスタート", "点一下就出发"};
 const Texts kMenu{"菜单", "選單", "Menu", "メニュー", "回家"};
 const Texts kRetry{"重试", "重試", "Retry", "リトライ", "再来一把"};
+const Texts kRevivalTitle{"要继续吗？", "要繼續嗎？", "Continue?", "コンティニューしますか？",
+                          "再给一次机会？"};
+const Texts kPerfect{"完美", "完美", "Perfect!", "パーフェクト！", "满分！"};
+const Texts kContinue{"继续", "繼續", "Continue", "コンティニュー", "接着冲"};
+const Texts kGiveUp{"放弃", "放棄", "Give up", "あきらめる", "算了吧"};
+// Crowns on the panel: one picture, lit in the set's colour or shown as an outline.
+constexpr const char* kCrownTexture = "textures/Crown.png";
+constexpr const char* kCrownOutlineTexture = "textures/CrownOutline.png";
+constexpr const char* kNormalCrownColor = "#F2C94C";
+constexpr const char* kPerfectCrownColor = "#FF9BE4";
 const std::array<Texts, 3> kTips{{
     {"每次点击都会让线转向。", "每次點擊都會讓線轉向。", "Every tap turns the line.",
      "タップするたびにラインが曲がります。", "点一下，拐个弯。"},
@@ -63,6 +73,12 @@ Json textTable(const Track& track) {
     add("TapToStart", kTapToStart);
     add("Menu", kMenu);
     add("Retry", kRetry);
+    add("Perfect", kPerfect);
+    if (track.collectibles.hasRevivalTargets()) {
+        add("RevivalTitle", kRevivalTitle);
+        add("Continue", kContinue);
+        add("GiveUp", kGiveUp);
+    }
     return component("TextLanguageAssetControllor", {{"setKeys", keys}});
 }
 
@@ -73,21 +89,41 @@ Json startPage() {
     return page;
 }
 
-Json button(const std::string& name, double x, const std::string& method, const std::string& key) {
-    Json onClick = Json::array({scene::listener(ids::GameOver, "GameOver", method)});
-    Json button = element(name, "", {rect(x, -380, 360, 120), component("Image", {{"color", "#2E4A66"}}),
-                                     component("Button", {{"onClick", onClick}})});
+// A button that calls METHOD of TYPE on the object TARGET, labelled with the text KEY.
+Json button(const std::string& name, const std::string& id, Json place, const std::string& target,
+            const std::string& type, const std::string& method, const std::string& key) {
+    Json onClick = Json::array({scene::listener(target, type, method)});
+    Json button = element(name, id,
+                          {std::move(place), component("Image", {{"color", "#2E4A66"}}),
+                           component("Button", {{"onClick", onClick}})});
     button["children"] = {label("Label", key, fullScreen(), 48)};
     return button;
 }
 
-Json crownSet(const std::string& name, const std::string& idPrefix) {
+Json panelButton(const std::string& name, double x, const std::string& method, const std::string& key) {
+    return button(name, "", rect(x, -380, 360, 120), ids::GameOver, "GameOver", method, key);
+}
+
+Json crownSet(const std::string& name, const std::string& idPrefix, const char* color) {
     Json set = object(name);
     for (int i = 0; i < 3; ++i) {
         const std::string id = idPrefix + std::to_string(i + 1);
-        set["children"].push_back(element(id, id, {rect(160.0 * (i - 1), -190, 120, 120), component("RawImage")}));
+        set["children"].push_back(
+            element(id, id,
+                    {rect(160.0 * (i - 1), -190, 120, 120),
+                     component("RawImage", {{"color", color}, {"texture", kCrownOutlineTexture}})}));
     }
     return set;
+}
+
+// Shown by the panel after a perfect run.
+Json perfectBadge() {
+    Json badge = element("PerfectBadge", "goPerfect",
+                         {rect(0, 460, 360, 110), component("Image", {{"color", "#F2C94C"}})});
+    Json text = label("Label", "Perfect", fullScreen(), 64);
+    text["components"][1]["fields"]["color"] = "#263A5A";
+    badge["children"] = {text};
+    return badge;
 }
 
 Json gameOverPanel() {
@@ -95,6 +131,10 @@ Json gameOverPanel() {
                 {"DiamondText", refTo("goDiamonds")},
                 {"PercentageText", refTo("goPercentage")},
                 {"PerfectImage", refTo("goPerfect")},
+                {"NormalCrown", kCrownTexture},
+                {"NormalCrown_Grey", kCrownOutlineTexture},
+                {"PerfectCrown", kCrownTexture},
+                {"PerfectCrown_Grey", kCrownOutlineTexture},
                 {"loadingPage", refTo(ids::LoadingPage)}};
     for (int i = 1; i <= 3; ++i) {
         fields["NormalCrown" + std::to_string(i)] = refTo("NormalCrown" + std::to_string(i));
@@ -109,16 +149,48 @@ Json gameOverPanel() {
     diamonds["children"] = {element("DiamondText", "goDiamonds", {fullScreen(), text(56)})};
     panel["children"] = {
         element("Shade", "", {fullScreen(), component("Image", {{"color", "#000000B3"}})}),
-        element("PerfectBadge", "goPerfect", {rect(0, 460, 240, 120), component("Image", {{"color", "#F2C94C"}})}),
+        perfectBadge(),
         element("LevelName", "goLevelName", {rect(0, 330, 1400, 120), text(80)}),
         element("Percentage", "goPercentage", {rect(0, 120, 800, 200), text(140)}),
         diamonds,
-        crownSet("NormalCrowns", "NormalCrown"),
-        crownSet("PerfectCrowns", "PerfectCrown"),
-        button("MenuButton", -220, "BackToMenu", "Menu"),
-        button("RetryButton", 220, "ReloadLevel", "Retry"),
+        crownSet("NormalCrowns", "NormalCrown", kNormalCrownColor),
+        crownSet("PerfectCrowns", "PerfectCrown", kPerfectCrownColor),
+        panelButton("MenuButton", -220, "BackToMenu", "Menu"),
+        panelButton("RetryButton", 220, "ReloadLevel", "Retry"),
     };
     return panel;
+}
+
+// Shown by the line, faded in, at a crash past a checkpoint or crown. Continue closes the view
+// and hides the whole screen (its ContinueUI) until the next crash; give up, a child of the
+// screen as it hides its parent, shows the game-over panel instead.
+Json revivalScreen() {
+    Json screen = element("Revival", ids::Revival,
+                          {fullScreen(), component("CanvasGroup", {{"alpha", 0}}),
+                           component("RevivalInterface", {{"PercentageText", refTo("rvPercentage")},
+                                                          {"PercentageBar", refTo("rvBar")}})});
+    screen["active"] = false;
+    Json bar = element("BarBack", "", {rect(0, 0, 900, 28), component("Image", {{"color", "#FFFFFF33"}})});
+    bar["children"] = {element("Bar", "rvBar",
+                               {fullScreen(), component("Image", {{"color", "#2FE0CF"},
+                                                                  {"type", "Filled"},
+                                                                  {"fillMethod", "Horizontal"},
+                                                                  {"fillAmount", 0}})})};
+    Json onContinue = button("ContinueButton", "rvContinue", rect(0, -200, 480, 140), "rvContinue",
+                             "Continue", "Click", "Continue");
+    onContinue["components"].push_back(component("Continue", {{"ContinueUI", refTo(ids::Revival)}}));
+    Json giveUp = button("GiveUpButton", "rvGiveUp", rect(0, -380, 360, 100), "rvGiveUp", "ExitContinue",
+                         "click", "GiveUp");
+    giveUp["components"].push_back(component("ExitContinue"));
+    screen["children"] = {
+        element("Shade", "", {fullScreen(), component("Image", {{"color", "#000000B3"}})}),
+        label("Title", "RevivalTitle", rect(0, 300, 1600, 110), 72),
+        element("Percentage", "rvPercentage", {rect(0, 120, 800, 200), text(140)}),
+        bar,
+        onContinue,
+        giveUp,
+    };
+    return screen;
 }
 
 } // namespace
@@ -127,6 +199,9 @@ Json levelCanvas(const Track& track) {
     Json canvas = element("Canvas", "",
                           {fullScreen(), component("Canvas", {{"referenceResolution", vec2(1920, 1080)}}), textTable(track)});
     canvas["children"] = {startPage(), gameOverPanel()};
+    if (track.collectibles.hasRevivalTargets()) {
+        canvas["children"].push_back(revivalScreen());
+    }
     return canvas;
 }
 

@@ -14,11 +14,13 @@ inline constexpr const char* Guides = "guides";
 inline constexpr const char* Ending = "ending";
 inline constexpr const char* StartPage = "startPage";
 inline constexpr const char* GameOver = "gameOver";
+inline constexpr const char* Revival = "revival";
 inline constexpr const char* LoadingPage = "loadingPage";
 } // namespace ids
 
 // The level's canvas: the scene's text table, the start page (the level's name and a hint
-// to tap) and the game-over panel, hidden until the line shows it.
+// to tap), the game-over panel and, in a level with checkpoints or crowns, the revival
+// screen; both hidden until the line shows them.
 nlohmann::json levelCanvas(const Track& track);
 
 // The loading page, hidden until the game-over panel's buttons use it. A root object, as

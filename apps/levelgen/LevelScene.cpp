@@ -1,5 +1,6 @@
 #include "LevelScene.h"
 
+#include "LevelCollectibles.h"
 #include "LevelInterface.h"
 #include "SceneJson.h"
 #include "TrackLayout.h"
@@ -74,16 +75,19 @@ Json mainLine(const Track& track, bool dressed) {
         mainObjects["LightLineMaterial"] = true;
         mainObjects["LineColor"] = "#2FE0CF";
     }
+    const Collectibles& items = track.collectibles;
+    // A token's diamond counts as one: the line picks it up once the token has shown it.
     Json levelInformation{{"CompareLevelName", track.recordKey},
                           {"LevelName", track.displayNames},
-                          // No diamonds or crowns are placed yet.
-                          {"MaxDiamondCount", 0},
-                          {"HasCrown", false}};
+                          {"MaxDiamondCount", items.diamonds.size() + items.tokens.size()},
+                          {"HasCrown", !items.crowns.empty()}};
     Json fields{{"mainObjects", mainObjects}, {"gUIObjects", {{"LevelInformation", levelInformation}}}};
     if (!dressed) {
         return component("MainLine", fields);
     }
     fields["LineMaterial"] = kLineMaterial;
+    fields["DiamondMaterial"] = kDiamondMaterial;
+    fields["mainObjects"]["DiamondColor"] = kDiamondColor;
     fields["mainObjects"]["BrokenSound"] = templates::BrokenSound;
     fields["mainObjects"]["MainCamera"] = refTo(ids::Camera);
     if (track.guides != GuideKind::None) {
@@ -92,6 +96,9 @@ Json mainLine(const Track& track, bool dressed) {
     Json& gui = fields["gUIObjects"];
     gui["StartPage"] = refTo(ids::StartPage);
     gui["GameOverInterface"] = refTo(ids::GameOver);
+    if (track.collectibles.hasRevivalTargets()) {
+        gui["RevivalInterface"] = refTo(ids::Revival);
+    }
     gui["CrownSound1"] = templates::CrownSound1;
     gui["CrownSound2"] = templates::CrownSound2;
     gui["CrownSound3"] = templates::CrownSound3;
@@ -180,6 +187,9 @@ Json cameraRig(const Track& track) {
                                                       {"Rotate", vec(rule.rotate)},
                                                       {"DistanceFromObject", rounded(rule.distance)},
                                                       {"FollowSpeed", rounded(rule.followSpeed)}})};
+    if (!track.collectibles.crowns.empty()) {
+        camera["children"] = crownIcons();
+    }
     rig["children"] = {camera};
     return rig;
 }
@@ -263,6 +273,7 @@ Json makeLevelScene(const Track& track) {
         objects.push_back(std::move(part));
     }
     addEnding(objects, track, layout);
+    addCollectibles(objects, layout, true);
     objects.push_back(catchFloor(layout.catchFloor));
     objects.push_back(levelCanvas(track));
     objects.push_back(loadingPage());
@@ -275,6 +286,7 @@ Json makeTrackScene(const Track& track) {
     for (Json& part : trackObjects(track, layout)) {
         objects.push_back(std::move(part));
     }
+    addCollectibles(objects, layout, false);
     return sceneOf(track, settings(false), std::move(objects));
 }
 

@@ -22,13 +22,14 @@ inline constexpr const char* CrownSound3 = "templates/CrownSound3.json";
 } // namespace templates
 
 // The complete level scene of TRACK: the line with its body, music, skins and trail, the
-// road, walls, tap guides and decorations along the path, the camera rig, the light, the
-// start page, the ending, the game-over panel and the loading page.
+// road, walls, tap guides and decorations along the path, the collectibles, the camera rig
+// (with the crown icons), the light, the start page, the ending, the revival screen, the
+// game-over panel and the loading page.
 nlohmann::json makeLevelScene(const Track& track);
 
 // Only the line (a MainLine on a unit box body, no music, skins, camera or screens) and
-// what stands along the path: road, walls, tap guides, decorations. What the stress
-// benchmark plays.
+// what stands along the path: road, walls, tap guides, decorations, diamonds and tokens.
+// What the stress benchmark plays.
 nlohmann::json makeTrackScene(const Track& track);
 
 } // namespace levelgen

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <map>
 #include <set>
 
+#include "CollectiblePlaces.h"
 #include "JsonFile.h"
 #include "TrackLimits.h"
 
@@ -302,6 +304,95 @@ void readOptionalParts(ObjectReader& reader, Track& track) {
     }
 }
 
+// One collectible's place: a beat, written bare or as {"beat": B}, or {"distance": D} units
+// along the path. ENTRY is the whole JSON object for kinds with more keys (mooncakes).
+std::optional<PathSpot> readSpot(const Json& entry, const std::string& key, const Track& track,
+                                 std::vector<std::string>& errors,
+                                 const std::function<void(ObjectReader&)>& more = {}) {
+    if (entry.is_number() && !more) {
+        if (!std::isfinite(entry.get<double>()) || entry.get<double>() <= 0) {
+            errors.push_back(key + ": expected a beat after 0 (the start tap)");
+            return std::nullopt;
+        }
+        return PathSpot{track.distanceAt(entry.get<double>()), key};
+    }
+    if (!entry.is_object()) {
+        errors.push_back(key + (more ? ": expected {\"beat\": B, ...} or {\"distance\": D, ...}"
+                                     : ": expected a beat, {\"beat\": B} or {\"distance\": D}"));
+        return std::nullopt;
+    }
+    const std::size_t before = errors.size();
+    double beat = -1;
+    double distance = -1;
+    {
+        ObjectReader in(entry, key, errors);
+        in.number("beat", beat, false, positive, "a beat after 0 (the start tap)");
+        in.number("distance", distance, false, positive, "a distance along the path, above 0");
+        if (more) {
+            more(in);
+        }
+    }
+    if ((beat > 0) == (distance > 0) && errors.size() == before) {
+        errors.push_back(key + ": give either \"beat\" or \"distance\"");
+    }
+    if (errors.size() != before) {
+        return std::nullopt;
+    }
+    return PathSpot{beat > 0 ? track.distanceAt(beat) : distance, key};
+}
+
+// The list under KEY, if any; READ takes each entry with its key ("diamonds[2]").
+void readList(ObjectReader& reader, const std::string& key,
+              const std::function<void(const Json&, const std::string&)>& read) {
+    const Json* list = reader.find(key, false);
+    if (!list) {
+        return;
+    }
+    if (!list->is_array()) {
+        reader.fail(key, "expected an array");
+        return;
+    }
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        read((*list)[i], key + "[" + std::to_string(i) + "]");
+    }
+}
+
+void readCollectibles(ObjectReader& reader, Track& track) {
+    std::vector<std::string>& errors = reader.errors();
+    Collectibles& out = track.collectibles;
+    const auto spots = [&](std::vector<PathSpot>& list) {
+        return [&](const Json& entry, const std::string& key) {
+            if (auto spot = readSpot(entry, key, track, errors)) {
+                list.push_back(*spot);
+            }
+        };
+    };
+    readList(reader, "checkpoints", spots(out.checkpoints));
+    readList(reader, "crowns", spots(out.crowns));
+    readList(reader, "diamonds", spots(out.diamonds));
+    readList(reader, "tokens", spots(out.tokens));
+    if (out.crowns.size() > 3) {
+        reader.fail("crowns", "at most 3 crowns, one for each crown icon; there are " +
+                                  std::to_string(out.crowns.size()));
+    }
+    std::map<int, std::string> ids;
+    readList(reader, "mooncakes", [&](const Json& entry, const std::string& key) {
+        int id = 0;
+        auto spot = readSpot(entry, key, track, errors, [&](ObjectReader& in) {
+            in.number("id", id, true, [](double v) { return v >= 1; }, "a whole number, 1 or more");
+        });
+        if (!spot) {
+            return;
+        }
+        if (const auto [first, fresh] = ids.emplace(id, key); !fresh) {
+            errors.push_back(key + ".id: " + std::to_string(id) + " is " + first->second +
+                             "'s already: every mooncake has an id of its own");
+            return;
+        }
+        out.mooncakes.push_back({*spot, id});
+    });
+}
+
 } // namespace
 
 std::optional<Track> parseTrack(const Json& json, std::vector<std::string>& errors) {
@@ -322,6 +413,13 @@ std::optional<Track> parseTrack(const Json& json, std::vector<std::string>& erro
         readHeadings(reader, track);
         readGuides(reader, track);
         readOptionalParts(reader, track);
+        readCollectibles(reader, track);
+    }
+    if (errors.size() == before) {
+        // Where a collectible may stand depends on the whole path: check once it is known.
+        for (auto& problem : checkCollectiblePlaces(track)) {
+            errors.push_back(std::move(problem));
+        }
     }
     if (errors.size() != before) {
         return std::nullopt;

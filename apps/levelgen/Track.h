@@ -48,6 +48,30 @@ struct CameraRule {
 
 enum class GuideKind { Shown, Automatic, None };
 
+// Where a collectible stands: how far along the path (the line's centre passes through it),
+// and the key that put it there, for messages ("diamonds[2]").
+struct PathSpot {
+    double distance = 0;
+    std::string key;
+};
+
+struct MooncakeSpot {
+    PathSpot spot;
+    int id = 0; // unique across every level: its record key is "mooncake_got" + id
+};
+
+// What the line picks up or passes on its way, in the description's order.
+struct Collectibles {
+    std::vector<PathSpot> checkpoints;
+    std::vector<PathSpot> crowns; // at most 3: the level's view has three crown icons
+    std::vector<PathSpot> diamonds;
+    std::vector<PathSpot> tokens; // each hides a diamond until the line touches it
+    std::vector<MooncakeSpot> mooncakes;
+
+    // A crash past one of these offers the revival screen.
+    bool hasRevivalTargets() const { return !checkpoints.empty() || !crowns.empty(); }
+};
+
 // A level as a designer describes it: who it is, how fast it runs, its music and the beats
 // at which the line turns. Beat 0 is the start tap, when the music starts.
 struct Track {
@@ -73,6 +97,7 @@ struct Track {
     // last turn in a level with no ending.
     std::optional<double> endBeat;
     CameraRule camera;
+    Collectibles collectibles;
 
     double secondsAt(double beat) const { return beat * 60.0 / bpm; }
     // How far the line has run at BEAT: Speed x 5 units per second.

@@ -1,8 +1,10 @@
 #include "TrackLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
+#include "CollectiblePlaces.h"
 #include "FootprintGrid.h"
 
 namespace levelgen {
@@ -13,12 +15,6 @@ namespace {
 constexpr double kDecorationClearance = 0.5;
 constexpr double kWallClearance = 0.1;
 constexpr int kPlacementAttempts = 8;
-// The line is a unit box: its centre carries the ground ray, its faces touch the walls.
-constexpr double kLineHalfWidth = 0.5;
-// A tap takes effect in the frame after it: the corners allow one more frame at 60 fps.
-constexpr double kFrameSlackSeconds = 1.0 / 60.0;
-// Room for the physics' contact margins.
-constexpr double kContactSlack = 0.05;
 // From the road's bottom down to the catch floor's top: far below anything the line runs on,
 // near enough that a fall ends within about a second.
 constexpr double kCatchFloorDrop = 2;
@@ -38,14 +34,10 @@ Box slab(Point center, double across, double along, const Track& track, platform
     return {{center.x, kRoadTop - 0.5 * track.roadHeight, center.z}, {across, track.roadHeight, along}, heading};
 }
 
-// A tap off by the timing window turns the line that far (at its speed) before or past the
-// corner, so it runs the next leg that far beside its centre line, where the ground ray from
-// its centre must still find the road: half the road covers that reach. A late line must not
-// touch the wall, with its front before the turn or its side after it: the wall's face stands
-// half a line beyond the road's edge. Early and late, the limit is then half the road.
+// A late line must not touch the wall, with its front before the turn or its side after it:
+// the wall's face stands half a line beyond the road's edge.
 void fitCorners(const Track& track, TrackLayout& layout) {
-    const double reach = track.speed * 5.0 * (track.timingWindowMs / 1000.0 + kFrameSlackSeconds) + kContactSlack;
-    layout.roadWidth = std::max<double>(track.roadWidth, 2 * reach);
+    layout.roadWidth = roadWidthOf(track);
     layout.wallGap = 0.5 * layout.roadWidth + kLineHalfWidth + kContactSlack;
 }
 
@@ -157,6 +149,37 @@ void layEnding(const Track& track, const TrackPath& path, TrackLayout& layout) {
     layout.ending = ending;
 }
 
+PathMark markAt(const TrackPath& path, double distance) {
+    return {path.pointAt(distance), path.legAt(distance).heading};
+}
+
+std::vector<PathMark> marksOf(const TrackPath& path, std::vector<PathSpot> spots) {
+    std::stable_sort(spots.begin(), spots.end(),
+                     [](const PathSpot& a, const PathSpot& b) { return a.distance < b.distance; });
+    std::vector<PathMark> marks;
+    for (const PathSpot& spot : spots) {
+        marks.push_back(markAt(path, spot.distance));
+    }
+    return marks;
+}
+
+void layCollectibles(const Track& track, const TrackPath& path, TrackLayout& layout) {
+    const Collectibles& items = track.collectibles;
+    CollectibleLayout& out = layout.collectibles;
+    out.radius = collectibleRadius(track);
+    out.checkpoints = marksOf(path, items.checkpoints);
+    out.crowns = marksOf(path, items.crowns);
+    out.diamonds = marksOf(path, items.diamonds);
+    out.tokens = marksOf(path, items.tokens);
+    std::vector<MooncakeSpot> mooncakes = items.mooncakes;
+    std::stable_sort(mooncakes.begin(), mooncakes.end(), [](const MooncakeSpot& a, const MooncakeSpot& b) {
+        return a.spot.distance < b.spot.distance;
+    });
+    for (const MooncakeSpot& mooncake : mooncakes) {
+        out.mooncakes.push_back({markAt(path, mooncake.spot.distance), mooncake.id});
+    }
+}
+
 // One invisible box under the whole track: a line that falls off anywhere lands on it, and
 // still runs on at its speed while it falls, so the floor reaches that far beyond the road.
 void layCatchFloor(const Track& track, TrackLayout& layout) {
@@ -178,6 +201,18 @@ void layCatchFloor(const Track& track, TrackLayout& layout) {
 
 } // namespace
 
+double cornerReach(const Track& track) {
+    return track.speed * 5.0 * (track.timingWindowMs / 1000.0 + kFrameSlackSeconds) + kContactSlack;
+}
+
+// A tap off by the timing window turns the line that far (at its speed) before or past the
+// corner, so it runs the next leg that far beside its centre line, where the ground ray from
+// its centre must still find the road: half the road covers that reach. Early and late, the
+// limit is then half the road.
+double roadWidthOf(const Track& track) {
+    return std::max<double>(track.roadWidth, 2 * cornerReach(track));
+}
+
 double roadEndBeat(const Track& track) {
     if (track.endBeat) {
         return *track.endBeat;
@@ -198,6 +233,7 @@ TrackLayout layOutTrack(const Track& track) {
     layWalls(track, path, layout, grid);
     layDecorations(track, path, layout, grid);
     layEnding(track, path, layout);
+    layCollectibles(track, path, layout);
     layCatchFloor(track, layout);
     return layout;
 }

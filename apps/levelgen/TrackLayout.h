@@ -12,6 +12,12 @@ namespace levelgen {
 inline constexpr double kRoadTop = -0.5;
 // The level's gravity (units per second squared, downwards).
 inline constexpr double kGravity = 9.8;
+// The line is a unit box: its centre carries the ground ray, its faces touch the walls.
+inline constexpr double kLineHalfWidth = 0.5;
+// A tap takes effect in the frame after it: the corners allow one more frame at 60 fps.
+inline constexpr double kFrameSlackSeconds = 1.0 / 60.0;
+// Room for the physics' contact margins.
+inline constexpr double kContactSlack = 0.05;
 
 // A box of the level: centre, edge lengths (x across, y up, z along ROTATION's forward) and
 // rotation in Euler degrees.
@@ -19,6 +25,28 @@ struct Box {
     Point center;
     Point size;
     platform::Vec3 rotation;
+};
+
+// A collectible's place: on the path at the line's centre height, facing along the straight
+// the line runs there.
+struct PathMark {
+    Point at;
+    platform::Vec3 heading;
+};
+
+struct MooncakeMark {
+    PathMark mark;
+    int id = 0;
+};
+
+// The collectibles in the order the line meets them.
+struct CollectibleLayout {
+    double radius = 0; // of every collectible's volume: the line runs through it anywhere on the road
+    std::vector<PathMark> checkpoints;
+    std::vector<PathMark> crowns; // crown k lights crown icon k
+    std::vector<PathMark> diamonds;
+    std::vector<PathMark> tokens;
+    std::vector<MooncakeMark> mooncakes;
 };
 
 struct EndingLayout {
@@ -39,9 +67,16 @@ struct TrackLayout {
     std::vector<Box> decorations;
     std::vector<Point> corners;    // where the line turns: the tap guides stand there
     std::optional<EndingLayout> ending;
+    CollectibleLayout collectibles;
     // Below everything the line can run on, covering all of it and the run of a fall.
     Box catchFloor;
 };
+
+// How far from its centre line a line runs that tapped within the timing window: the early
+// or late turn at its speed, one more frame, and a contact margin.
+double cornerReach(const Track& track);
+// The road's width: the track's least width, widened to twice the corner reach.
+double roadWidthOf(const Track& track);
 
 // The beat at which the road stops (see Track::endBeat).
 double roadEndBeat(const Track& track);

@@ -40,4 +40,14 @@ Point TrackPath::pointAt(double distance) const {
     return legs_.back().end;
 }
 
+const Leg& TrackPath::legAt(double distance) const {
+    for (const Leg& leg : legs_) {
+        if (distance < leg.length) {
+            return leg;
+        }
+        distance -= leg.length;
+    }
+    return legs_.back();
+}
+
 } // namespace levelgen

@@ -38,6 +38,8 @@ public:
     const std::vector<Leg>& legs() const { return legs_; }
     // The point DISTANCE along the path (clamped to its ends).
     Point pointAt(double distance) const;
+    // The leg the line runs DISTANCE along the path (the later one at a corner).
+    const Leg& legAt(double distance) const;
     double length() const { return length_; }
 
 private:

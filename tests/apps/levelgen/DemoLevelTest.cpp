@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "AssetRoots.h"
 #include "LevelScene.h"
@@ -38,6 +39,34 @@ TEST(DemoLevelTest, CommittedSceneIsTheGeneratedOne) {
     EXPECT_TRUE(issues.empty()) << platform::describeIssues(issues);
 }
 
+void collectMooncakeIds(const nlohmann::json& objects, const std::string& where,
+                        std::map<int, std::string>& seen) {
+    for (const auto& object : objects) {
+        for (const auto& component : object.value("components", nlohmann::json::array())) {
+            if (component["type"] == "Mooncake") {
+                const int id = component["fields"]["ID"].get<int>();
+                const auto [first, fresh] = seen.emplace(id, where);
+                EXPECT_TRUE(fresh) << "mooncake " << id << " of " << where << " is also in " << first->second;
+            }
+        }
+        collectMooncakeIds(object.value("children", nlohmann::json::array()), where, seen);
+    }
+}
+
+// A mooncake's id names its record: one found in a level counts for every mooncake of that id,
+// so no two in the shipped levels share one.
+TEST(DemoLevelTest, MooncakeIdsAreUniqueAcrossTheLevels) {
+    std::map<int, std::string> seen;
+    for (const auto& entry : std::filesystem::directory_iterator(kAssets / "scenes")) {
+        if (entry.path().extension() == ".json") {
+            const auto scene = nlohmann::json::parse(readFile(entry.path()));
+            collectMooncakeIds(scene.value("objects", nlohmann::json::array()),
+                               entry.path().filename().string(), seen);
+        }
+    }
+    EXPECT_GE(seen.size(), 3u);
+}
+
 // Every part a description can leave out or switch makes a scene that loads.
 TEST(GeneratedSceneTest, EveryVariantLoads) {
     const nlohmann::json base{{"name", "Variant"},
@@ -53,6 +82,11 @@ TEST(GeneratedSceneTest, EveryVariantLoads) {
                         {"decorations", {{"perSegment", 4}, {"colliders", false}}},
                         {"ending", {{"beat", 8}, {"cameraStops", true}}}}},
         {"ending without a gate", {{"ending", {{"beat", 6}, {"gate", false}}}, {"endBeat", 12}}},
+        {"collectibles", {{"checkpoints", {1}},
+                          {"crowns", {3}},
+                          {"diamonds", {{{"distance", 4}}}},
+                          {"tokens", {4.5}},
+                          {"mooncakes", {{{"beat", 1.5}, {"id", 1}}}}}},
     };
     corvalis_app::setUpAssetRoots();
     for (const auto& [name, extra] : variants) {
@@ -160,6 +194,19 @@ TEST_F(DemoCrashTest, PercentageFollowsTheMusicAtEveryFrame) {
     EXPECT_TRUE(line->Win);
     EXPECT_EQ(line->Percentage, 100);
     EXPECT_GT(checked, 60 * 120);
+
+    // A perfect win: the panel shows the badge and the perfect set, its three crowns lit.
+    world.step(step);
+    auto* panel = line->gUIObjects.GameOverInterface.get();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->PerfectImage->gameObject().activeSelf());
+    EXPECT_EQ(panel->DiamondText->text, "10/10");
+    for (auto* crown : {panel->PerfectCrown1.get(), panel->PerfectCrown2.get(), panel->PerfectCrown3.get()}) {
+        EXPECT_TRUE(crown->gameObject().activeInHierarchy());
+        ASSERT_TRUE(crown->texture);
+        EXPECT_EQ(crown->texture.path, panel->PerfectCrown.path);
+    }
+    EXPECT_NE(panel->PerfectCrown.path, panel->PerfectCrown_Grey.path);
 }
 
 // Plays the loaded level at FPS: the start tap in frame 1, then a tap at each of TAPTIMES
@@ -210,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(StoredRecords, DemoCrashTest,
                          testing::Values(std::pair{0, 5}, std::pair{3, 5}, std::pair{50, 50}));
 
 // A short level twice as fast as the demo, with a wider timing window: 75 ms at 30 units a
-// second, every corner walled, its ending at 8 s.
+// second, every corner walled, something to collect on most runs, its ending at 8 s.
 nlohmann::json fastTrack() {
     return {{"name", "Fast"},
             {"recordKey", "Fast"},
@@ -220,7 +267,12 @@ nlohmann::json fastTrack() {
             {"music", {{"clip", "music/demo.ogg"}, {"bpm", 120}}},
             {"turns", {4, 6, 7, 9, 10, 12, 13}},
             {"walls", nlohmann::json::object()},
-            {"ending", {{"beat", 16}}}};
+            {"ending", {{"beat", 16}}},
+            {"checkpoints", {1}},
+            {"crowns", {3, 9.5, 14.5}},
+            {"diamonds", {2, 5, 8}},
+            {"tokens", {11}},
+            {"mooncakes", {{{"beat", 6.5}, {"id", 99}}}}};
 }
 
 struct ShiftedTaps {
@@ -279,6 +331,11 @@ TEST_P(CornerTimingTest, TapsWithinTheWindowWinAndBeyondItCrash) {
     playWithTaps(world, *line, fps, taps, 80);
     EXPECT_EQ(line->Win, wins);
     EXPECT_EQ(line->Over, !wins);
+    if (wins) {
+        // Off the centre line by as much, it still runs through every collectible.
+        EXPECT_EQ(line->DiamondCount, line->gUIObjects.LevelInformation.MaxDiamondCount);
+        EXPECT_EQ(line->CrownCount, line->gUIObjects.LevelInformation.HasCrown ? 3 : 0);
+    }
 }
 
 // Shifts are whole frames at the rate given.

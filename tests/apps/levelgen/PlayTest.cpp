@@ -35,16 +35,18 @@ std::vector<int> completedPercentages(const std::string& log) {
     return percentages;
 }
 
-// The demo played by its guides is won, and two runs write the same log and summary.
-TEST_F(PlayTest, AutoplayWinsTheDemoTheSameWayEveryTime) {
+// The demo played by its guides is won with everything on the path collected, perfect, and
+// two runs write the same log and summary.
+TEST_F(PlayTest, AutoplayWinsTheDemoPerfectlyTheSameWayEveryTime) {
     std::vector<std::string> logs;
     std::vector<std::string> summaries;
     for (int run = 0; run < 2; ++run) {
         const fs::path prefs = folder_ / ("prefs" + std::to_string(run));
         const fs::path log = folder_ / ("log" + std::to_string(run));
         const fs::path summary = folder_ / ("summary" + std::to_string(run));
-        ASSERT_EQ(runCorvalis("run Demo --autoplay --seconds 73 --prefs '" + prefs.string() + "' --log '" +
-                                  log.string() + "' --summary '" + summary.string() + "'",
+        ASSERT_EQ(runCorvalis("run Demo --autoplay --seconds 100 --prefs '" + prefs.string() + "' --log '" +
+                                  log.string() + "' --summary '" + summary.string() +
+                                  "' --summary-of MainLine --summary-of Diamond",
                               folder_),
                   0)
             << readFile(folder_ / "err");
@@ -66,7 +68,17 @@ TEST_F(PlayTest, AutoplayWinsTheDemoTheSameWayEveryTime) {
     EXPECT_EQ(line["Win"], true);
     EXPECT_EQ(line["Over"], false);
     EXPECT_EQ(line["Percentage"], 100);
-    EXPECT_EQ(summary["preferences"]["DemoPercentage"]["value"], 100);
+    EXPECT_EQ(line["CrownCount"], 3);
+    const auto& run = summary["line"];
+    EXPECT_EQ(run["Win"], true);
+    EXPECT_EQ(run["DiamondCount"], run["MaxDiamondCount"]);
+    EXPECT_EQ(run["DiamondCount"], summary["components"]["Diamond"].size());
+    EXPECT_GE(run["DiamondCount"], 8);
+    const auto& preferences = summary["preferences"];
+    EXPECT_EQ(preferences["DemoPercentage"]["value"], 100);
+    EXPECT_EQ(preferences["DemoPerfect_HasCrown"]["value"], 1);
+    EXPECT_EQ(preferences["2024Mid-Autumn_mooncake_count"]["value"], 3);
+    EXPECT_EQ(logs[0].substr(logs[0].rfind("won:")), "won: 100 %, 3 crowns, 10/10 diamonds\n");
 }
 
 // The stress level really plays: its automatic guides turn the line at every corner.
