@@ -2,13 +2,14 @@
 // parsed and loaded into a World, creation calls included. Any crash, sanitizer report or
 // input that takes longer than the watchdog allows is a failure.
 //
-// Built with GCC (the default) it is its own deterministic mutation loop:
-//     corvalis_scene_reader_fuzz [--seconds S] [--runs N] [--seed X] [--replay FILE]
-// (S also from CORVALIS_FUZZ_SECONDS; the same seed gives the same mutants in the same order,
-// so a failure recurs with the seed and the run number it prints). A failing input is written
-// to scene-fuzz-failure.json in the working folder. Built with clang and
-// CORVALIS_FUZZ_LIBFUZZER=ON it is a libFuzzer target: give it assets/scenes and
-// assets/templates as corpus folders.
+// A deterministic mutation loop, run under the build's sanitizers:
+//     corvalis_scene_reader_fuzz [--seconds S] [--runs N] [--seed X]
+//     corvalis_scene_reader_fuzz --replay FILE [--template NAME]
+// S also comes from CORVALIS_FUZZ_SECONDS. The same seed makes the same mutants in the same
+// order, so a failure recurs; the failing input is written to scene-fuzz-failure.json in the
+// working folder, with the command that runs it alone (--template NAME when it stood in for
+// templates/NAME). Not libFuzzer: Debian 12's clang 14 cannot build the engine (it lacks
+// std::source_location with GCC 12's library), and GCC's coverage is not libFuzzer's.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -34,11 +35,8 @@
 #include "platform/scene/BoundedJsonParser.h"
 #include "platform/scene/SceneLoader.h"
 
-#if defined(__has_include)
-#if __has_include(<sanitizer/common_interface_defs.h>)
+#ifdef __SANITIZE_ADDRESS__
 #include <sanitizer/common_interface_defs.h>
-#define CORVALIS_HAVE_SANITIZER_CALLBACK 1
-#endif
 #endif
 
 namespace {
@@ -51,57 +49,56 @@ constexpr unsigned kWatchdogSeconds = 20;
 
 // ---------------------------------------------------------------- the input being run
 
-// Kept where a signal handler may write it out: the input that crashed or hung.
+// Kept where a signal handler may write them out: the input that crashed or hung, and the
+// command that runs it again.
 std::string currentInput;
+std::string currentReplayLine;
 
-#ifndef CORVALIS_LIBFUZZER
-
-void writeFailureFile() {
-    const int fd = ::open(kFailureFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        return;
-    }
-    const char* data = currentInput.data();
-    std::size_t left = currentInput.size();
+void writeOut(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t left = text.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written <= 0) {
-            break;
+            return;
         }
         data += written;
         left -= static_cast<std::size_t>(written);
     }
-    ::close(fd);
-}
-
-void onWatchdog(int) {
-    static const char message[] = "scene fuzz: an input ran longer than the watchdog allows (a hang); "
-                                  "it is in scene-fuzz-failure.json\n";
-    (void)!::write(2, message, sizeof message - 1);
-    writeFailureFile();
-    ::_exit(3);
 }
 
 volatile sig_atomic_t failureWritten = 0;
 
-void onDeath() {
+void writeFailure() {
     if (failureWritten) {
         return;
     }
     failureWritten = 1;
-    static const char message[] = "scene fuzz: the failing input is in scene-fuzz-failure.json\n";
-    (void)!::write(2, message, sizeof message - 1);
-    writeFailureFile();
+    const int fd = ::open(kFailureFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        return;
+    }
+    writeOut(fd, currentInput);
+    ::close(fd);
+    writeOut(2, currentReplayLine);
+}
+
+void onWatchdog(int) {
+    writeOut(2, "scene fuzz: an input ran longer than the watchdog allows (a hang)\n");
+    writeFailure();
+    ::_exit(3);
+}
+
+void onDeath() {
+    writeFailure();
 }
 
 // An uncaught exception or a failed assertion ends in abort(), which no sanitizer reports.
 void onAbort(int signal) {
-    onDeath();
+    writeFailure();
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
-
-#endif
 
 // ---------------------------------------------------------------- one input
 
@@ -150,6 +147,9 @@ void loadInto(const Json& scene, Outcome& outcome) {
 // TEMPLATE_NAME: the template file the input stands in for, or empty for a scene.
 Outcome runOne(const std::string& input, const std::string& templateName) {
     currentInput = input;
+    currentReplayLine = std::string("scene fuzz: the failing input is in ") + kFailureFile +
+                        "; run it again with " + "--replay " + kFailureFile +
+                        (templateName.empty() ? "" : " --template " + templateName) + "\n";
     Outcome outcome;
     Json value;
     if (platform::BoundedJsonParser::parse(input, value)) {
@@ -170,8 +170,6 @@ Outcome runOne(const std::string& input, const std::string& templateName) {
     platform::SceneLoader::clearTemplateCache();
     return outcome;
 }
-
-#ifndef CORVALIS_LIBFUZZER
 
 // ---------------------------------------------------------------- mutations
 
@@ -485,6 +483,7 @@ struct Options {
     std::uint64_t runs = 0; // 0: until the time is up
     std::uint64_t seed = 13;
     std::string replay;
+    std::string replayTemplate; // the template file the replayed input stands in for
 };
 
 Options parseOptions(int argc, char** argv) {
@@ -503,13 +502,19 @@ Options parseOptions(int argc, char** argv) {
             options.seed = std::strtoull(value, nullptr, 10);
         } else if (flag == "--replay") {
             options.replay = value;
+        } else if (flag == "--template") {
+            options.replayTemplate = value;
         } else {
-            std::fprintf(stderr, "usage: %s [--seconds S] [--runs N] [--seed X] [--replay FILE]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--seconds S] [--runs N] [--seed X] [--replay FILE [--template NAME]]\n",
+                         argv[0]);
             std::exit(2);
         }
     }
     if (argc % 2 == 0 || !(options.seconds > 0 && options.seconds <= 1e6)) {
-        std::fprintf(stderr, "usage: %s [--seconds S (0 < S <= 1e6)] [--runs N] [--seed X] [--replay FILE]\n",
+        std::fprintf(stderr,
+                     "usage: %s [--seconds S (0 < S <= 1e6)] [--runs N] [--seed X] [--replay FILE "
+                     "[--template NAME]]\n",
                      argv[0]);
         std::exit(2);
     }
@@ -519,28 +524,12 @@ Options parseOptions(int argc, char** argv) {
 void installGuards() {
     ::signal(SIGALRM, onWatchdog);
     ::signal(SIGABRT, onAbort);
-#ifdef CORVALIS_HAVE_SANITIZER_CALLBACK
+#ifdef __SANITIZE_ADDRESS__
     __sanitizer_set_death_callback(onDeath);
 #endif
 }
 
-#endif // the mutation loop
-
 } // namespace
-
-#ifdef CORVALIS_LIBFUZZER
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setUpAssets();
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    runOne(std::string(reinterpret_cast<const char*>(data), size), "");
-    return 0;
-}
-
-#else
 
 int main(int argc, char** argv) {
     const Options options = parseOptions(argc, argv);
@@ -550,10 +539,7 @@ int main(int argc, char** argv) {
         std::ifstream in(options.replay, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
-        const Outcome outcome =
-            runOne(text.str(), fs::path(options.replay).parent_path().filename() == "templates"
-                                   ? fs::path(options.replay).filename().string()
-                                   : "");
+        const Outcome outcome = runOne(text.str(), options.replayTemplate);
         std::printf("scene fuzz: replayed %s: %s\n", options.replay.c_str(),
                     outcome.loaded   ? "loaded"
                     : outcome.parsed ? "refused by the loader"
@@ -594,5 +580,3 @@ int main(int argc, char** argv) {
     fs::remove_all(overlayFolder());
     return 0;
 }
-
-#endif
