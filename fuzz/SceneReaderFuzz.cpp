@@ -544,6 +544,7 @@ int main(int argc, char** argv) {
                     outcome.loaded   ? "loaded"
                     : outcome.parsed ? "refused by the loader"
                                      : "refused by the reader");
+        fs::remove_all(overlayFolder());
         return 0;
     }
     const std::vector<Seed> seeds = readSeeds();
