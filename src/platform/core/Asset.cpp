@@ -3,6 +3,8 @@
 #include <map>
 #include <utility>
 
+#include "platform/core/ShortText.h"
+
 namespace platform {
 namespace {
 
@@ -27,20 +29,25 @@ void AssetPaths::setRoots(std::vector<std::filesystem::path> roots) { rootList()
 
 const std::vector<std::filesystem::path>& AssetPaths::roots() { return rootList(); }
 
-bool AssetPaths::isSafeRelative(const std::string& relative) {
+bool AssetPaths::isSafeRelative(const std::string& relative) { return pathProblem(relative).empty(); }
+
+std::string AssetPaths::pathProblem(const std::string& relative) {
     if (relative.empty()) {
-        return false;
+        return "must not be empty";
+    }
+    if (relative.find('\0') != std::string::npos) {
+        return "must not contain a NUL character";
     }
     std::filesystem::path p(relative);
     if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) {
-        return false;
+        return "must be relative";
     }
     for (const auto& part : p) {
         if (part == "..") {
-            return false;
+            return "must stay inside the asset folders";
         }
     }
-    return true;
+    return {};
 }
 
 std::optional<std::filesystem::path> AssetPaths::resolve(const std::string& relative) {
@@ -64,13 +71,13 @@ std::shared_ptr<const void> AssetLoaders::load(std::type_index type, const std::
     if (auto hit = cache().find(key); hit != cache().end()) {
         return hit->second;
     }
-    if (!AssetPaths::isSafeRelative(path)) {
-        error = "asset path must be relative and stay inside the asset folders: '" + path + "'";
+    if (const std::string problem = AssetPaths::pathProblem(path); !problem.empty()) {
+        error = "asset path '" + shortText(path) + "' " + problem;
         return nullptr;
     }
     auto file = AssetPaths::resolve(path);
     if (!file) {
-        error = "asset not found: '" + path + "'";
+        error = "asset not found: '" + shortText(path) + "'";
         return nullptr;
     }
     std::shared_ptr<const void> resource;
@@ -78,7 +85,7 @@ std::shared_ptr<const void> AssetLoaders::load(std::type_index type, const std::
         resource = loader->second(*file, error);
         if (!resource) {
             if (error.empty()) {
-                error = "asset could not be loaded: '" + path + "'";
+                error = "asset could not be loaded: '" + shortText(path) + "'";
             }
             return nullptr;
         }

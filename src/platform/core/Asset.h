@@ -31,6 +31,9 @@ public:
     static const std::vector<std::filesystem::path>& roots();
     static std::optional<std::filesystem::path> resolve(const std::string& relative);
     static bool isSafeRelative(const std::string& relative);
+    // Why RELATIVE is refused ("must be relative", ...), or empty when it is safe. A NUL is
+    // refused too: the file system would silently read the path only up to it.
+    static std::string pathProblem(const std::string& relative);
 };
 
 // Loaders by resource type, and a cache so a clip or texture used by many objects loads once.

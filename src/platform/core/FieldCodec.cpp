@@ -1,6 +1,8 @@
 #include "platform/core/FieldCodec.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cxxabi.h>
 
 #include "platform/core/Component.h"
 
@@ -10,12 +12,12 @@ namespace {
 bool readNumbers(const Json& value, float* out, std::size_t minCount, std::size_t maxCount, FieldReadContext& context,
                  const char* what) {
     if (!value.is_array() || value.size() < minCount || value.size() > maxCount) {
-        context.error(std::string("expected ") + what + ", got " + value.dump());
+        context.error(std::string("expected ") + what + ", got " + shortJson(value));
         return false;
     }
     for (std::size_t i = 0; i < value.size(); ++i) {
         if (!value[i].is_number()) {
-            context.error(std::string("expected ") + what + ", got " + value.dump());
+            context.error(std::string("expected ") + what + ", got " + shortJson(value));
             return false;
         }
     }
@@ -56,6 +58,18 @@ bool parseHexColor(const std::string& text, Color& out) {
 }
 
 } // namespace
+
+std::string componentTypeName(std::type_index type) {
+    if (const ComponentType* registered = ComponentRegistry::instance().find(type)) {
+        return registered->name;
+    }
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status),
+                                                           std::free);
+    const std::string name = status == 0 ? demangled.get() : type.name();
+    const auto scope = name.rfind("::", name.find('<'));
+    return scope == std::string::npos ? name : name.substr(scope + 2);
+}
 
 std::string jsonTypeName(const Json& value) {
     switch (value.type()) {
@@ -138,7 +152,7 @@ void FieldCodec<Vec3>::read(const Json& value, Vec3& out, FieldReadContext& cont
 void FieldCodec<Color>::read(const Json& value, Color& out, FieldReadContext& context) {
     if (value.is_string()) {
         if (!parseHexColor(value.get<std::string>(), out)) {
-            context.error("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got " + value.dump());
+            context.error("expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got " + shortJson(value));
         }
         return;
     }
@@ -237,7 +251,7 @@ void FieldCodec<EventHook>::read(const Json& value, EventHook& out, FieldReadCon
         }
         for (const auto& [key, unused] : entry.items()) {
             if (key != "target" && key != "component" && key != "method" && key != "argument") {
-                context.error("unknown listener key '" + key + "'");
+                context.error("unknown listener key '" + shortText(key) + "'");
             }
         }
         if (!entry["component"].is_string() || !entry["method"].is_string()) {
@@ -248,17 +262,19 @@ void FieldCodec<EventHook>::read(const Json& value, EventHook& out, FieldReadCon
         const auto methodName = entry["method"].get<std::string>();
         const ComponentType* type = ComponentRegistry::instance().find(typeName);
         if (!type) {
-            context.error("unknown component type '" + typeName + "'");
+            context.error("unknown component type '" + shortText(typeName) + "'");
             continue;
         }
         const MethodInfo* method = type->findMethod(methodName);
         if (!method) {
-            context.error("component type '" + typeName + "' has no bindable method '" + methodName + "'");
+            context.error("component type '" + shortText(typeName) + "' has no bindable method '" +
+                          shortText(methodName) + "'");
             continue;
         }
         Json argument = entry.contains("argument") ? entry["argument"] : Json(nullptr);
         if (method->argument != ArgumentKind::None && argument.is_null()) {
-            context.error("method '" + methodName + "' needs an argument of type " + argumentKindName(method->argument));
+            context.error("method '" + shortText(methodName) + "' needs an argument of type " +
+                          argumentKindName(method->argument));
             continue;
         }
         std::size_t index = out.persistentListeners().size();

@@ -15,6 +15,7 @@
 #include "platform/core/FieldContext.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflection.h"
+#include "platform/core/ShortText.h"
 #include "platform/core/Template.h"
 #include "platform/math/Color.h"
 #include "platform/math/Quat.h"
@@ -39,6 +40,10 @@ template <class E>
 concept NamedEnum = std::is_enum_v<E> && requires(E e) { enumNames(e); };
 
 std::string jsonTypeName(const Json& value);
+
+// The name level data knows a component type by; for a base type that is not registered
+// itself, its C++ name without namespaces.
+std::string componentTypeName(std::type_index type);
 
 template <class T>
 struct FieldCodec;
@@ -123,7 +128,7 @@ struct FieldCodec<E> {
                 return;
             }
         }
-        context.error("expected one of " + typeName() + ", got " + value.dump());
+        context.error("expected one of " + typeName() + ", got " + shortJson(value));
     }
     static Json write(E value, const FieldWriteContext&) {
         for (const auto& entry : enumNames(E{})) {
@@ -193,7 +198,7 @@ struct FieldCodec<Ref<T>> {
             return;
         }
         context.resolveComponent(
-            value, "component",
+            value, componentTypeName(typeid(T)),
             [](GameObject& object) -> Component* { return object.template getComponent<T>(); },
             [&out](Component* found) { out.reset(static_cast<T*>(found)); });
     }

@@ -114,16 +114,22 @@ void World::collectSubtree(GameObject& root, std::vector<GameObject*>& out) {
     }
 }
 
-void World::discard(GameObject& root) {
+void World::discard(GameObject& root) { discard(std::vector<GameObject*>{&root}); }
+
+void World::discard(const std::vector<GameObject*>& roots) {
     std::vector<GameObject*> doomed;
-    collectSubtree(root, doomed);
+    for (GameObject* root : roots) {
+        collectSubtree(*root, doomed);
+    }
     for (GameObject* object : doomed) {
         object->destroyRequested_ = true;
     }
-    if (GameObject* parent = root.transform().parent()) {
-        parent->transform().removeChild(&root);
-    } else {
-        detachRoot(root);
+    const std::unordered_set<const GameObject*> doomedRoots(roots.begin(), roots.end());
+    std::erase_if(roots_, [&](const GameObject* object) { return doomedRoots.count(object) != 0; });
+    for (GameObject* root : roots) {
+        if (GameObject* parent = root->transform().parent()) {
+            parent->transform().removeChild(root);
+        }
     }
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
         releaseObject(**it);

@@ -46,6 +46,9 @@ public:
     // Frees ROOT and its subtree at once, with no calls: for objects a failed load made,
     // none of whose components ever had a call.
     void discard(GameObject& root);
+    // The same for many disjoint subtrees at once, unlinked from the root list in one pass:
+    // undoing a large load stays linear in its size.
+    void discard(const std::vector<GameObject*>& roots);
     GameObject* resolveObject(Handle handle) const;
     Component* resolveComponent(Handle handle) const;
     std::size_t objectCount() const { return liveObjects_; }

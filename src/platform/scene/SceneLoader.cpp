@@ -1,5 +1,6 @@
 #include "platform/scene/SceneLoader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -8,7 +9,9 @@
 #include "platform/core/Asset.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneSetting.h"
+#include "platform/core/ShortText.h"
 #include "platform/core/World.h"
+#include "platform/scene/BoundedJsonParser.h"
 
 namespace platform {
 namespace {
@@ -29,11 +32,38 @@ std::map<std::string, std::shared_ptr<const Template>>& templateCache() {
     return cache;
 }
 
+// The templates whose objects are being built, outermost first. A template that meets
+// itself in its own chain contains itself, and would be copied into itself forever.
+using TemplateChain = std::vector<std::string>;
+
+std::string chainText(TemplateChain::const_iterator from, TemplateChain::const_iterator to, const std::string& last) {
+    std::string text;
+    for (auto it = from; it != to; ++it) {
+        text += shortText(*it) + " -> ";
+    }
+    return text + shortText(last);
+}
+
+std::string componentNames(const GameObject& object) {
+    if (object.components().empty()) {
+        return "no components";
+    }
+    std::string names;
+    for (const auto& component : object.components()) {
+        names += (names.empty() ? "" : ", ") + component->componentType().name;
+    }
+    return names;
+}
+
+std::shared_ptr<const Template> loadTemplateWithin(const std::string& path, std::vector<LoadIssue>& issues,
+                                                   const TemplateChain& chain);
+
 // One pass over one file: builds its objects into WORLD without creation calls, collects
 // every problem, and resolves references once all objects exist.
 class LoadSession final : public FieldReadContext {
 public:
-    LoadSession(World& world, std::string file) : world_(world), file_(std::move(file)) {}
+    LoadSession(World& world, std::string file, TemplateChain chain = {})
+        : world_(world), file_(std::move(file)), chain_(std::move(chain)) {}
 
     std::vector<LoadIssue>& issues() { return issues_; }
     std::vector<GameObject*>& roots() { return roots_; }
@@ -45,7 +75,7 @@ public:
         }
         std::string name = entry.contains("name") && entry["name"].is_string() ? entry["name"].get<std::string>()
                                                                                : std::string("Object");
-        std::string objectPath = parentPath.empty() ? name : parentPath + "/" + name;
+        std::string objectPath = (parentPath.empty() ? "" : parentPath + "/") + shortText(name);
         ObjectScope scope(*this, objectPath);
         if (entry.contains("template")) {
             return buildTemplateInstance(entry, parent, objectPath);
@@ -89,8 +119,8 @@ public:
                 Component* component = fixup.findComponent(*target);
                 if (!component) {
                     issues_.push_back(LoadIssue{file_, fixup.object, fixup.component, fixup.field,
-                                                "object '" + idText(fixup.reference["ref"]) + "' has no " +
-                                                    fixup.wanted});
+                                                "object '" + shortText(idText(fixup.reference["ref"])) + "' has no " +
+                                                    fixup.wanted + ": it has " + componentNames(*target)});
                     continue;
                 }
                 fixup.assignComponent(component);
@@ -114,7 +144,7 @@ public:
         for (const auto& [key, value] : settings.items()) {
             const SceneSetting* setting = SceneSettings::find(key);
             if (!setting) {
-                addIssue("", "", "settings." + key, "unknown scene setting");
+                addIssue("", "", "settings." + shortText(key), "unknown scene setting");
                 continue;
             }
             FieldPath path(*this, key);
@@ -131,7 +161,7 @@ public:
     void error(const std::string& message) override {
         issues_.push_back(LoadIssue{file_, currentObject_, currentComponent_, fieldPath(), message});
     }
-    void pushPath(const std::string& segment) override { path_.push_back(segment); }
+    void pushPath(const std::string& segment) override { path_.push_back(shortText(segment)); }
     void popPath() override { path_.pop_back(); }
 
     void resolveObject(const Json& reference, std::function<void(GameObject*)> assign) override {
@@ -152,15 +182,9 @@ public:
                                 std::move(find), {}, std::move(assign)});
     }
 
-    std::shared_ptr<const Template> loadTemplate(const std::string& path) override {
-        std::vector<LoadIssue> templateIssues;
-        auto templ = SceneLoader::loadTemplate(path, templateIssues);
-        if (!templ) {
-            error("template '" + path + "' cannot be used");
-            issues_.insert(issues_.end(), templateIssues.begin(), templateIssues.end());
-        }
-        return templ;
-    }
+    // A template named by a field is copied at run time, not into this file: it starts a
+    // chain of its own, and may name the file it is in.
+    std::shared_ptr<const Template> loadTemplate(const std::string& path) override { return useTemplate(path, {}); }
 
     std::shared_ptr<const void> loadAsset(std::type_index type, const std::string& path) override {
         std::string problem;
@@ -208,7 +232,7 @@ private:
     void checkKeys(const Json& entry, const std::set<std::string>& allowed, const char* what) {
         for (const auto& [key, unused] : entry.items()) {
             if (!allowed.count(key)) {
-                error(std::string("unknown ") + what + " '" + key + "'");
+                error(std::string("unknown ") + what + " '" + shortText(key) + "'");
             }
         }
     }
@@ -216,18 +240,33 @@ private:
     bool checkReference(const Json& reference) {
         if (!reference.is_object() || reference.size() != 1 || !reference.contains("ref") ||
             !(reference["ref"].is_string() || reference["ref"].is_number_integer())) {
-            error("a reference is {\"ref\": ID} or null, got " + reference.dump());
+            error("a reference is {\"ref\": ID} or null, got " + shortJson(reference));
             return false;
         }
         return true;
+    }
+
+    // Null, with the problem reported here, when PATH cannot be used as a template.
+    std::shared_ptr<const Template> useTemplate(const std::string& path, const TemplateChain& chain) {
+        if (const std::string problem = AssetPaths::pathProblem(path); !problem.empty()) {
+            error("template path '" + shortText(path) + "' " + problem);
+            return nullptr;
+        }
+        std::vector<LoadIssue> templateIssues;
+        auto templ = loadTemplateWithin(path, templateIssues, chain);
+        if (!templ) {
+            error("template '" + shortText(path) + "' cannot be used");
+            issues_.insert(issues_.end(), templateIssues.begin(), templateIssues.end());
+        }
+        return templ;
     }
 
     GameObject* findTarget(const Fixup& fixup) {
         auto it = ids_.find(idText(fixup.reference["ref"]));
         if (it == ids_.end()) {
             issues_.push_back(LoadIssue{file_, fixup.object, fixup.component, fixup.field,
-                                        "dangling reference: no object has id '" + idText(fixup.reference["ref"]) +
-                                            "'"});
+                                        "dangling reference: no object has id '" +
+                                            shortText(idText(fixup.reference["ref"])) + "'"});
             return nullptr;
         }
         return it->second;
@@ -243,7 +282,7 @@ private:
             return;
         }
         if (!ids_.emplace(idText(id), &object).second) {
-            error("duplicate id '" + idText(id) + "'");
+            error("duplicate id '" + shortText(idText(id)) + "'");
         }
     }
 
@@ -287,15 +326,13 @@ private:
 
     GameObject* buildTemplateInstance(const Json& entry, GameObject* parent, const std::string& objectPath) {
         checkKeys(entry, kTemplateInstanceKeys, "key of a template instance");
-        if (!entry["template"].is_string()) {
-            error("template must be a path (text)");
-            return nullptr;
-        }
-        auto templ = loadTemplate(entry["template"].get<std::string>());
+        auto templ = containedTemplate(entry["template"]);
         if (!templ) {
             return nullptr;
         }
-        LoadSession inner(world_, templ->path());
+        TemplateChain innerChain = chain_;
+        innerChain.push_back(templ->path());
+        LoadSession inner(world_, templ->path(), std::move(innerChain));
         GameObject* object = inner.buildObject(templ->object(), parent, "");
         inner.resolveReferences();
         for (auto& issue : inner.issues()) {
@@ -315,6 +352,21 @@ private:
         return object;
     }
 
+    // The template a "template" key copies into this file; null, reported, when it cannot be.
+    std::shared_ptr<const Template> containedTemplate(const Json& value) {
+        FieldPath path(*this, "template");
+        if (!value.is_string()) {
+            error("template must be a path (text)");
+            return nullptr;
+        }
+        const std::string templatePath = value.get<std::string>();
+        if (auto seen = std::find(chain_.begin(), chain_.end(), templatePath); seen != chain_.end()) {
+            error("template contains itself: " + chainText(seen, chain_.end(), templatePath));
+            return nullptr;
+        }
+        return useTemplate(templatePath, chain_);
+    }
+
     void buildComponent(const Json& entry, GameObject& object) {
         if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
             error("a component is {\"type\": NAME, \"enabled\": BOOL, \"fields\": {...}}");
@@ -323,7 +375,7 @@ private:
         const std::string typeName = entry["type"].get<std::string>();
         const ComponentType* type = ComponentRegistry::instance().find(typeName);
         std::string savedComponent = currentComponent_;
-        currentComponent_ = typeName;
+        currentComponent_ = shortText(typeName);
         checkKeys(entry, kComponentKeys, "component key");
         if (!type) {
             error("unknown component type");
@@ -359,6 +411,7 @@ private:
 
     World& world_;
     std::string file_;
+    TemplateChain chain_;
     std::vector<LoadIssue> issues_;
     std::vector<GameObject*> roots_;
     std::map<std::string, GameObject*> ids_;
@@ -369,16 +422,61 @@ private:
 };
 
 void discardAll(World& world, std::vector<GameObject*>& roots) {
-    for (GameObject* root : roots) {
-        world.discard(*root);
-    }
+    world.discard(roots);
     roots.clear();
+}
+
+// Parsed and checked once, then cached. Cached before the check, so a template whose field
+// names its own file finds it; a template that contains itself is caught by CHAIN instead.
+std::shared_ptr<const Template> loadTemplateWithin(const std::string& path, std::vector<LoadIssue>& issues,
+                                                   const TemplateChain& chain) {
+    auto& cache = templateCache();
+    if (auto hit = cache.find(path); hit != cache.end()) {
+        return hit->second;
+    }
+    if (const std::string problem = AssetPaths::pathProblem(path); !problem.empty()) {
+        issues.push_back(LoadIssue{"", "", "", "", "template path '" + shortText(path) + "' " + problem});
+        return nullptr;
+    }
+    auto file = AssetPaths::resolve(path);
+    if (!file) {
+        issues.push_back(LoadIssue{shortText(path), "", "", "", "template file not found under the asset folders"});
+        return nullptr;
+    }
+    LoadIssue issue;
+    auto json = SceneLoader::readJsonFile(*file, issue);
+    if (!json) {
+        issue.file = path;
+        issues.push_back(issue);
+        return nullptr;
+    }
+    auto templ = std::make_shared<const Template>(path, std::move(*json));
+    cache[path] = templ;
+    World scratch;
+    TemplateChain innerChain = chain;
+    innerChain.push_back(path);
+    LoadSession session(scratch, path, std::move(innerChain));
+    session.buildObject(templ->object(), nullptr, "");
+    session.resolveReferences();
+    discardAll(scratch, session.roots());
+    if (!session.issues().empty()) {
+        cache.erase(path);
+        issues.insert(issues.end(), session.issues().begin(), session.issues().end());
+        return nullptr;
+    }
+    return templ;
 }
 
 } // namespace
 
 std::unique_ptr<Json> SceneLoader::readJsonFile(const std::filesystem::path& file, LoadIssue& issue) {
     issue.file = file.string();
+    std::error_code error;
+    if (std::filesystem::exists(file, error) && !std::filesystem::is_regular_file(file, error)) {
+        // A folder, a device or a pipe: reading one would fail, never end or block.
+        issue.message = "not a regular file";
+        return nullptr;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         issue.message = "cannot open the file";
@@ -386,13 +484,13 @@ std::unique_ptr<Json> SceneLoader::readJsonFile(const std::filesystem::path& fil
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
-    try {
-        return std::make_unique<Json>(Json::parse(buffer.str()));
-    } catch (const Json::parse_error& e) {
-        // Say where, without echoing the file's bytes.
-        issue.message = "malformed JSON at byte " + std::to_string(e.byte);
+    auto json = std::make_unique<Json>();
+    // The problem says where, without echoing the file's bytes.
+    if (auto problem = BoundedJsonParser::parse(buffer.view(), *json)) {
+        issue.message = *problem;
         return nullptr;
     }
+    return json;
 }
 
 LoadResult SceneLoader::buildScene(World& world, const Json& scene, const std::string& file) {
@@ -479,43 +577,14 @@ std::vector<LoadIssue> SceneLoader::validateFile(const std::filesystem::path& pa
 }
 
 std::shared_ptr<const Template> SceneLoader::loadTemplate(const std::string& path, std::vector<LoadIssue>& issues) {
-    auto& cache = templateCache();
-    if (auto hit = cache.find(path); hit != cache.end()) {
-        return hit->second;
-    }
-    auto file = AssetPaths::resolve(path);
-    if (!file) {
-        issues.push_back(LoadIssue{path, "", "", "", "template file not found under the asset folders"});
-        return nullptr;
-    }
-    LoadIssue issue;
-    auto json = readJsonFile(*file, issue);
-    if (!json) {
-        issue.file = path;
-        issues.push_back(issue);
-        return nullptr;
-    }
-    auto templ = std::make_shared<const Template>(path, std::move(*json));
-    // Cached before the check so a template that names itself does not recurse forever.
-    cache[path] = templ;
-    World scratch;
-    LoadSession session(scratch, path);
-    session.buildObject(templ->object(), nullptr, "");
-    session.resolveReferences();
-    discardAll(scratch, session.roots());
-    if (!session.issues().empty()) {
-        cache.erase(path);
-        issues.insert(issues.end(), session.issues().begin(), session.issues().end());
-        return nullptr;
-    }
-    return templ;
+    return loadTemplateWithin(path, issues, {});
 }
 
 void SceneLoader::clearTemplateCache() { templateCache().clear(); }
 
 GameObject* SceneLoader::instantiate(World& world, const Template& templ, Vec3 position, Quat rotation,
                                      GameObject* parent) {
-    LoadSession session(world, templ.path());
+    LoadSession session(world, templ.path(), {templ.path()});
     GameObject* root = session.buildObject(templ.object(), parent, "");
     session.resolveReferences();
     if (!session.issues().empty() || !root) {

@@ -7,6 +7,7 @@
 #include "platform/core/Asset.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
+#include "platform/scene/BoundedJsonParser.h"
 #include "platform/scene/SceneLoader.h"
 
 namespace platform {
@@ -178,18 +179,19 @@ void SceneManager::advance(SceneLoadOperation& operation) {
         operation.stage_ = 1;
         return;
     }
-    case 1:
-        operation.parsed_ =
-            std::make_unique<nlohmann::json>(nlohmann::json::parse(operation.text_, nullptr, false));
+    case 1: {
+        operation.parsed_ = std::make_unique<nlohmann::json>();
+        const auto problem = BoundedJsonParser::parse(operation.text_, *operation.parsed_);
         operation.text_.clear();
-        if (operation.parsed_->is_discarded()) {
-            Log::write("scene '" + operation.name_ + "' did not load: malformed JSON");
+        if (problem) {
+            Log::write("scene '" + operation.name_ + "' did not load: " + *problem);
             operation.complete(true);
             return;
         }
         operation.progress_ = 0.9f;
         operation.stage_ = 2;
         return;
+    }
     default:
         if (!operation.allowSceneActivation || operation.stage_ == 3) {
             return;

@@ -36,11 +36,15 @@ void FieldCodec<MeshName>::read(const Json& value, MeshName& out, FieldReadConte
     }
     const std::filesystem::path path(candidate.name);
     if (path.extension() != ".gltf" && path.extension() != ".glb") {
-        context.error("'" + candidate.name + "' is neither a built-in mesh nor a .gltf or .glb model");
+        context.error("'" + shortText(candidate.name) + "' is neither a built-in mesh nor a .gltf or .glb model");
+        return;
+    }
+    if (const std::string problem = AssetPaths::pathProblem(candidate.name); !problem.empty()) {
+        context.error("model path '" + shortText(candidate.name) + "' " + problem);
         return;
     }
     if (!AssetPaths::resolve(candidate.name)) {
-        context.error("model not found: '" + candidate.name + "'");
+        context.error("model not found: '" + shortText(candidate.name) + "'");
         return;
     }
     out = std::move(candidate);

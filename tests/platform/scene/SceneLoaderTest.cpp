@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "platform/core/Asset.h"
 #include "platform/core/FieldCodec.h"
 #include "platform/core/SceneSetting.h"
@@ -70,6 +71,12 @@ public:
 };
 
 const platform::RegisterComponent<Part> registration{"SceneTestPart"};
+
+class Other : public platform::Component {
+public:
+    static void describe(platform::Describer<Other>&) {}
+};
+const platform::RegisterComponent<Other> otherRegistration{"SceneTestOther"};
 
 float sceneGravityY = 0;
 const platform::RegisterSceneSetting<platform::Vec3> gravitySetting{
@@ -159,12 +166,111 @@ TEST_F(SceneLoaderTest, BadFilesAreReportedPreciselyAndLeaveNothingBehind) {
         {R"({"objects": [{"name": "X", "id": "d"}, {"name": "Y", "id": "d"}]})", "duplicate id 'd'"},
         {R"({"objects": [{"name": "X", "colour": 1}]})", "unknown object key 'colour'"},
     };
+    platform::GameObject& resident = world.createObject("Resident");
     for (const auto& c : cases) {
         auto result = load(c.text);
         ASSERT_FALSE(result.ok()) << c.text;
         std::string report = platform::describeIssues(result.issues);
         EXPECT_NE(report.find(c.expected), std::string::npos) << "report:\n" << report << "expected: " << c.expected;
-        EXPECT_EQ(world.objectCount(), 0u) << c.text;
+        EXPECT_EQ(world.objectCount(), 1u) << c.text;
+        EXPECT_EQ(world.rootObjects(), std::vector<platform::GameObject*>{&resident}) << c.text;
+    }
+}
+
+// Each fixture must be refused with its file (or the template's) and a message that says
+// what is wrong and where; none may crash, recurse forever or be read as something else.
+TEST_F(SceneLoaderTest, HostileFixturesAreRefusedWithFileAndPlace) {
+    struct Case {
+        const char* fixture;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"NumberOverflow.json", {"NumberOverflow.json: number out of range at byte 50, line 3, column 20: 1e999"}},
+        {"TemplateOverflow.json",
+         {"field 'template': template 'templates/Overflow.json' cannot be used",
+          "templates/Overflow.json: number out of range at byte 36, line 2, column 15: -1e400"}},
+        {"TemplateCycle.json",
+         {"templates/CycleB.json: object 'CycleB/Back': field 'template': template contains itself: "
+          "templates/CycleA.json -> templates/CycleB.json -> templates/CycleA.json"}},
+        {"TemplateInItself.json",
+         {"templates/SelfContained.json: object 'Doll/Smaller': field 'template': template contains itself: "
+          "templates/SelfContained.json -> templates/SelfContained.json"}},
+        {"TemplateAbsolute.json", {"object 'X': field 'template': template path '/etc/passwd' must be relative"}},
+        {"TemplateOutside.json",
+         {"field 'Effect': template path 'templates/../../Secret.json' must stay inside the asset folders"}},
+        {"TemplateNul.json",
+         {"field 'Effect': template path 'templates/Spark.json\\u0000.txt' must not contain a NUL character"}},
+        {"ReferenceOfTheWrongType.json",
+         {"field 'Twin': object 'other' has no SceneTestPart: it has SceneTestOther, SceneTestOther"}},
+        {"ReferenceToABareObject.json", {"field 'Twin': object '3' has no SceneTestPart: it has no components"}},
+    };
+    for (const auto& c : cases) {
+        platform::SceneLoader::clearTemplateCache();
+        const auto file = std::filesystem::path(SCENE_FIXTURES) / "hostile" / c.fixture;
+        const std::string report = platform::describeIssues(platform::SceneLoader::validateFile(file));
+        for (const auto& expected : c.expected) {
+            EXPECT_NE(report.find(expected), std::string::npos) << "report:\n" << report << "expected: " << expected;
+        }
+        auto result = platform::SceneLoader::loadSceneFile(world, file);
+        EXPECT_FALSE(result.ok()) << c.fixture;
+        EXPECT_EQ(world.objectCount(), 0u) << c.fixture;
+    }
+}
+
+TEST_F(SceneLoaderTest, ATemplateMayNameItselfAndRepeatAnotherWithoutBeingACycle) {
+    auto result = load(R"({"objects": [{"name": "X", "template": "templates/Pair.json"}]})");
+    ASSERT_TRUE(result.ok()) << platform::describeIssues(result.issues);
+    auto* pair = world.findObject("X")->getComponent<Part>();
+    ASSERT_TRUE(pair->Effect);
+    EXPECT_EQ(pair->Effect->path(), "templates/Pair.json");
+    auto* copy = platform::instantiate(world, pair->Effect, {0, 0, 0}, platform::Quat::identity());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->transform().find("Right")->getComponent<Part>()->Label, "spark");
+}
+
+std::string repeated(const std::string& piece, int times) {
+    std::string text;
+    text.reserve(piece.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+// Files too large to commit, made here: each is refused without overflowing the stack and
+// without echoing more than a short prefix of what it holds.
+TEST_F(SceneLoaderTest, DeepAndHugeFilesAreRefusedBriefly) {
+    const std::string huge(10'000'000, 'a');
+    const std::string part = R"({"name": "X", "components": [{"type": "SceneTestPart", "fields": )";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"children", R"({"objects": [)" + repeated(R"({"name": "N", "children": [)", 100'000) +
+                         repeated("]}", 100'000) + "]}",
+         "nested deeper than 256 levels at objects[0].children[0].children[0]"},
+        {"array", R"({"objects": [)" + part + R"({"Others": )" + repeated("[", 1'000'000) + repeated("]", 1'000'000) +
+                      "}}]}]}",
+         "nested deeper than 256 levels at objects[0].components[0].fields.Others[0][0]"},
+        {"value", R"({"objects": [)" + part + R"({"Kind": ")" + huge + R"("}}]}]})",
+         "expected one of enum(Calm|Wild), got \"aaaa"},
+        {"name", R"({"objects": [{"colour": 1, "name": ")" + huge + R"("}]})", "unknown object key 'colour'"},
+        {"key", R"({"objects": [)" + part + R"({")" + huge + R"(": 1}}]}]})", "unknown field"},
+        {"path", R"({"objects": [{"name": "X", "template": ")" + huge + R"("}]})", "template file not found"},
+    };
+    corvalis_test::TempFolder folder("corvalis-hostile");
+    for (const auto& c : cases) {
+        const auto file = folder / (std::string(c.name) + ".json");
+        std::ofstream(file) << c.text;
+        const auto issues = platform::SceneLoader::validateFile(file);
+        const std::string report = platform::describeIssues(issues);
+        EXPECT_NE(report.find(c.expected), std::string::npos) << c.name << " report:\n" << report;
+        EXPECT_LT(report.size(), 200 * issues.size() + 200) << c.name;
+        if (c.text.find(huge) != std::string::npos) {
+            EXPECT_NE(report.find("... (1000000"), std::string::npos) << c.name << " report:\n" << report;
+        }
     }
 }
 

@@ -86,4 +86,16 @@ TEST_F(SceneManagerTest, AKeptChildTravelsAloneAndKeepsItsWorldPose) {
     EXPECT_FLOAT_EQ(kept.transform().position().z, 3);
 }
 
+TEST_F(SceneManagerTest, ABackgroundLoadOfAHostileFileFailsAndSaysWhy) {
+    std::ofstream(folder_ / "scenes/Deep.json") << R"({"objects": [{"name": )" << std::string(1000, '[')
+                                                 << std::string(1000, ']') << "}]}";
+    auto operation = scenes().loadSceneAsync("Deep");
+    for (int frame = 0; frame < 10 && !operation->isDone(); ++frame) {
+        world.step(kFrame);
+    }
+    EXPECT_TRUE(operation->failed());
+    EXPECT_TRUE(log.contains("scene 'Deep' did not load: nested deeper than 256 levels at objects[0].name[0]"));
+    EXPECT_EQ(scenes().activeSceneName(), "A");
+}
+
 } // namespace
