@@ -83,8 +83,8 @@ const Row kRows[] = {
     {"validate", "MissingAssetsValue", "", {"--assets needs a value"}, 2, {"--assets"}},
     {"run", "NoScene", "", {"no scene given"}, 2, {"--frames", "2"}},
 
-    // The scene loader's cases, fixed on the scene-loader branch: until it is merged these
-    // rows fail (a signal, a hang, a load, or a message without the place or the type).
+    // The scene reader's own cases: out-of-range numbers, templates in themselves, deep
+    // nesting, references of the wrong type, template paths outside the asset folders.
     {"validate", "NumberOverflow", "scenes/NumberOverflow.json", {"number out of range at", "line 3", "1e999"}},
     {"run", "NumberOverflow", "scenes/NumberOverflow.json", {"number out of range at", "line 3", "1e999"}},
     {"validate", "TemplateOverflow", "scenes/TemplateOverflow.json",
