@@ -10,7 +10,7 @@ namespace Tessaro::main {
 
 namespace {
 
-const platform::RegisterComponent<CameraFollower> registration{"CameraFollower"};
+const platform::RegisterComponent<CameraFollower> registration{"CameraFollower", platform::Multiplicity::OnePerObject};
 
 constexpr float kTinyLength = 1e-6f;
 

@@ -26,7 +26,7 @@ namespace Tessaro::main {
 
 namespace {
 
-const platform::RegisterComponent<MainLine> registration{"MainLine"};
+const platform::RegisterComponent<MainLine> registration{"MainLine", platform::Multiplicity::OnePerObject};
 
 constexpr std::string_view kWallTag = "Wall";
 constexpr double kTapEffectLifetime = 3.0;

@@ -34,6 +34,7 @@ public:
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
     LifecycleFlags flags;
+    bool onePerObject = false; // level data may give an object at most one
 
     const FieldInfo* findField(std::string_view fieldName) const;
     const MethodInfo* findMethod(std::string_view methodName) const;

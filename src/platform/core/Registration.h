@@ -29,11 +29,15 @@ LifecycleFlags lifecycleFlagsOf() {
 // type's .cpp file:
 //     static const platform::RegisterComponent<MainLine> registration{"MainLine"};
 // T is default-constructible (the constructor gives the defaults) and, when it has fields
-// or methods for level data, has a static describe(platform::Describer<T>&).
+// or methods for level data, has a static describe(platform::Describer<T>&). A type the
+// engine or the game looks up as the one on its object registers OnePerObject, so level data
+// that gives an object two of it is refused instead of the second being silently ignored.
+enum class Multiplicity { Many, OnePerObject };
+
 template <class T>
 class RegisterComponent {
 public:
-    explicit RegisterComponent(std::string name) {
+    explicit RegisterComponent(std::string name, Multiplicity multiplicity = Multiplicity::Many) {
         static_assert(std::is_base_of_v<Component, T>);
         auto type = std::make_unique<ComponentType>();
         type->name = std::move(name);
@@ -48,6 +52,7 @@ public:
             type->methods = std::move(describer.methods());
         }
         type->flags = detail::lifecycleFlagsOf<T>();
+        type->onePerObject = multiplicity == Multiplicity::OnePerObject;
         ComponentRegistry::instance().add(std::move(type));
     }
 };

@@ -8,7 +8,7 @@
 
 namespace platform {
 namespace {
-const RegisterComponent<Rigidbody> registration{"Rigidbody"};
+const RegisterComponent<Rigidbody> registration{"Rigidbody", Multiplicity::OnePerObject};
 } // namespace
 
 void FrozenAxes::describe(Describer<FrozenAxes>& d) {

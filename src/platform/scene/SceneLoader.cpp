@@ -367,6 +367,12 @@ private:
         return useTemplate(templatePath, chain_);
     }
 
+    static bool hasComponentOf(const GameObject& object, const ComponentType& type) {
+        const auto& components = object.components();
+        return std::any_of(components.begin(), components.end(),
+                           [&](const auto& component) { return type.isInstance(component.get()); });
+    }
+
     void buildComponent(const Json& entry, GameObject& object) {
         if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string()) {
             error("a component is {\"type\": NAME, \"enabled\": BOOL, \"fields\": {...}}");
@@ -379,6 +385,11 @@ private:
         checkKeys(entry, kComponentKeys, "component key");
         if (!type) {
             error("unknown component type");
+            currentComponent_ = savedComponent;
+            return;
+        }
+        if (type->onePerObject && hasComponentOf(object, *type)) {
+            error("a second one on the object: it holds at most one, and only the first would be used");
             currentComponent_ = savedComponent;
             return;
         }

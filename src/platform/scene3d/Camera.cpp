@@ -17,7 +17,7 @@ constexpr std::array<EnumName<CameraProjection>, 2> kProjections{{
     {"Orthographic", CameraProjection::Orthographic},
 }};
 
-const RegisterComponent<Camera> registration{"Camera"};
+const RegisterComponent<Camera> registration{"Camera", Multiplicity::OnePerObject};
 
 } // namespace
 

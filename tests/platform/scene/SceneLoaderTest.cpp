@@ -78,6 +78,9 @@ public:
 };
 const platform::RegisterComponent<Other> otherRegistration{"SceneTestOther"};
 
+class Single : public platform::Component {};
+const platform::RegisterComponent<Single> singleRegistration{"SceneTestSingle", platform::Multiplicity::OnePerObject};
+
 float sceneGravityY = 0;
 const platform::RegisterSceneSetting<platform::Vec3> gravitySetting{
     "testGravity", platform::Vec3{0, -9.8f, 0}, [](platform::World&, const platform::Vec3& g) { sceneGravityY = g.y; }};
@@ -165,6 +168,8 @@ TEST_F(SceneLoaderTest, BadFilesAreReportedPreciselyAndLeaveNothingBehind) {
         {R"({"settings": {"fogg": 1}, "objects": []})", "field 'settings.fogg': unknown scene setting"},
         {R"({"objects": [{"name": "X", "id": "d"}, {"name": "Y", "id": "d"}]})", "duplicate id 'd'"},
         {R"({"objects": [{"name": "X", "colour": 1}]})", "unknown object key 'colour'"},
+        {R"({"objects": [{"name": "X", "components": [{"type": "SceneTestSingle"}, {"type": "SceneTestSingle"}]}]})",
+         "object 'X': component 'SceneTestSingle': a second one on the object"},
     };
     platform::GameObject& resident = world.createObject("Resident");
     for (const auto& c : cases) {
