@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "Collections/CheckPointTrigger.h"
+#include "Collections/Crown.h"
 #include "interfaces/GameOver.h"
 #include "main/PlayerRecords.h"
 #include "platform/audio/AudioSource.h"
@@ -509,9 +511,17 @@ void MainLine::GameRevival() {
     if (target == nullptr) {
         return;
     }
-    // The revival routine that puts the line back belongs to the target's checkpoint or crown
-    // component, which the game does not have yet: until it does, no target can be reached,
-    // so this returns above in every real run.
+    Collections::RevivalTarget* point = nullptr;
+    if (LasetCheckPointIsCrown) {
+        point = target->getComponent<Collections::Crown>();
+    } else {
+        point = target->getComponent<Collections::CheckPointTrigger>();
+    }
+    // Owned by the line, so that it runs on whatever becomes of the target's own object;
+    // it holds the target weakly.
+    if (point != nullptr) {
+        startRoutine(point->Revival());
+    }
 }
 
 // ---- Screens, score and music ----------------------------------------------------------------
