@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "platform/core/Registration.h"
 #include "platform/core/World.h"
@@ -179,17 +180,21 @@ public:
 const platform::RegisterComponent<Spinner> spinnerRegistration{"BenchSpinner"};
 
 // The scene run on 1,000 floor boxes with N spinning gems in rows beside the floor, out of the
-// runner's reach: what a gem costs a frame, its spin and its physics.
+// runner's reach: what a gem costs a frame, its spin and its physics. The second argument 0
+// leaves the colliders out: the spin alone.
 void SpinningGems(benchmark::State& state) {
     const int gems = static_cast<int>(state.range(0));
-    static std::map<int, std::unique_ptr<SceneTrack>> tracks;
-    std::unique_ptr<SceneTrack>& track = tracks[gems];
+    const bool colliders = state.range(1) != 0;
+    static std::map<std::pair<int, bool>, std::unique_ptr<SceneTrack>> tracks;
+    std::unique_ptr<SceneTrack>& track = tracks[{gems, colliders}];
     if (!track) {
         track = std::make_unique<SceneTrack>(1000);
         for (int i = 0; i < gems; ++i) {
             platform::GameObject& gem = track->world.createObject("gem");
             gem.transform().setPosition({static_cast<float>(i % 100), 0, -3.0f - static_cast<float>(i / 100)});
-            gem.addComponent<platform::SphereCollider>().setTrigger(true);
+            if (colliders) {
+                gem.addComponent<platform::SphereCollider>().setTrigger(true);
+            }
             gem.addComponent<Spinner>();
         }
         for (int i = 0; i < 120; ++i) {
@@ -199,7 +204,6 @@ void SpinningGems(benchmark::State& state) {
     for (auto _ : state) {
         track->frame();
     }
-    state.counters["gems"] = static_cast<double>(gems);
 }
 
 // N unit boxes edge to edge in one line, added in path order with the runner on top, then the
@@ -233,7 +237,10 @@ BENCHMARK(PhysicsStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMic
 BENCHMARK(GroundRay)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneGroundRay)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SpinningGems)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SpinningGems)
+    ->ArgsProduct({{0, 1000, 10000}, {1, 0}})
+    ->ArgNames({"gems", "colliders"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(StaticLineLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
