@@ -90,7 +90,7 @@ levelgen::Track stressTrack(int segments) {
 }
 
 // Two diamonds on each run, a third and two thirds along it, at the line's centre height: the
-// line passes through both. Top-level objects with no renderer, as in the peer workload.
+// line passes through both. Top-level objects without a renderer: nothing is drawn here.
 void addDiamonds(nlohmann::json& level, const levelgen::Track& track, int segments) {
     namespace scene = levelgen::scene;
     constexpr double kDiamondRadius = 0.5;
