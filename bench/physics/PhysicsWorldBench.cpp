@@ -1,19 +1,23 @@
 // One dynamic body running across a floor of N static boxes, moved by direct displacement as
 // the line is, with one ground ray per frame. The step must cost the same for any N: once on
 // the bare physics world, once through scene objects with components and the frame loop.
-// Loading N static boxes in path order, as a level arrives, must cost about N log N.
+// Loading N static boxes in path order, as a level arrives, must cost about N log N. Spinning
+// gems (static trigger spheres turned every frame) must cost the physics nothing.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <map>
 #include <memory>
+#include <utility>
 
+#include "platform/core/Registration.h"
 #include "platform/core/World.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/SphereCollider.h"
 
 namespace {
 
@@ -165,6 +169,43 @@ void SceneGroundRay(benchmark::State& state) {
     state.counters["static_boxes"] = static_cast<double>(state.range(0));
 }
 
+// Turns its object about its up axis by 45 degrees a second, as a level's gems do.
+class Spinner : public platform::Component {
+public:
+    void onUpdate() override {
+        platform::Transform& pose = transform();
+        pose.setLocalRotation(pose.localRotation() * platform::Quat::angleAxis(45 * deltaTime(), platform::Vec3::up()));
+    }
+};
+const platform::RegisterComponent<Spinner> spinnerRegistration{"BenchSpinner"};
+
+// The scene run on 1,000 floor boxes with N spinning gems in rows beside the floor, out of the
+// runner's reach: what a gem costs a frame, its spin and its physics. The second argument 0
+// leaves the colliders out: the spin alone.
+void SpinningGems(benchmark::State& state) {
+    const int gems = static_cast<int>(state.range(0));
+    const bool colliders = state.range(1) != 0;
+    static std::map<std::pair<int, bool>, std::unique_ptr<SceneTrack>> tracks;
+    std::unique_ptr<SceneTrack>& track = tracks[{gems, colliders}];
+    if (!track) {
+        track = std::make_unique<SceneTrack>(1000);
+        for (int i = 0; i < gems; ++i) {
+            platform::GameObject& gem = track->world.createObject("gem");
+            gem.transform().setPosition({static_cast<float>(i % 100), 0, -3.0f - static_cast<float>(i / 100)});
+            if (colliders) {
+                gem.addComponent<platform::SphereCollider>().setTrigger(true);
+            }
+            gem.addComponent<Spinner>();
+        }
+        for (int i = 0; i < 120; ++i) {
+            track->frame();
+        }
+    }
+    for (auto _ : state) {
+        track->frame();
+    }
+}
+
 // N unit boxes edge to edge in one line, added in path order with the runner on top, then the
 // first step: the set-up of a long level.
 void StaticLineLoad(benchmark::State& state) {
@@ -196,6 +237,10 @@ BENCHMARK(PhysicsStep)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMic
 BENCHMARK(GroundRay)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneFrame)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SceneGroundRay)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SpinningGems)
+    ->ArgsProduct({{0, 1000, 10000}, {1, 0}})
+    ->ArgNames({"gems", "colliders"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(StaticLineLoad)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -10,8 +10,12 @@
 
 #include "AssetRoots.h"
 #include "Command.h"
+#include "Collections/Diamond.h"
 #include "LevelScene.h"
+#include "SceneJson.h"
 #include "Track.h"
+#include "TrackLayout.h"
+#include "TrackPath.h"
 #include "main/GuideTap.h"
 #include "main/MainLine.h"
 #include "platform/core/World.h"
@@ -21,8 +25,9 @@ namespace corvalis_app {
 namespace {
 
 constexpr const char* kUsage = "usage: corvalis bench stress --segments S [--frames F] [--fps 120]\n";
-// Frames played when --frames is not given: the whole track, but no more than 50 seconds.
-constexpr double kDefaultMaxFrames = 6000;
+// Frames played when --frames is not given: the whole track, but no more than the 83 seconds
+// (166 runs) of the peer workload we compare against.
+constexpr double kDefaultMaxFrames = 9960;
 
 struct StressOptions {
     int segments = 0;
@@ -84,6 +89,25 @@ levelgen::Track stressTrack(int segments) {
     return track;
 }
 
+// Two diamonds on each run, a third and two thirds along it, at the line's centre height: the
+// line passes through both. Top-level objects without a renderer: nothing is drawn here.
+void addDiamonds(nlohmann::json& level, const levelgen::Track& track, int segments) {
+    namespace scene = levelgen::scene;
+    constexpr double kDiamondRadius = 0.5;
+    const levelgen::TrackPath path(track, levelgen::roadEndBeat(track));
+    const double run = track.distanceAt(1);
+    nlohmann::json& objects = level["objects"];
+    for (int segment = 0; segment < segments; ++segment) {
+        for (const double third : {1.0 / 3.0, 2.0 / 3.0}) {
+            nlohmann::json gem = scene::object("Diamond");
+            gem["position"] = scene::vec(path.pointAt((segment + third) * run));
+            gem["components"] = {scene::component("SphereCollider", {{"isTrigger", true}, {"radius", kDiamondRadius}}),
+                                 scene::component("Diamond")};
+            objects.push_back(std::move(gem));
+        }
+    }
+}
+
 double cpuMilliseconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -117,7 +141,8 @@ int benchStress(const std::vector<std::string>& args) {
     const auto setUpStart = std::chrono::steady_clock::now();
     double generateSeconds = 0;
     const platform::LoadResult loaded = [&] {
-        const nlohmann::json scene = levelgen::makeTrackScene(track);
+        nlohmann::json scene = levelgen::makeTrackScene(track);
+        addDiamonds(scene, track, options.segments);
         generateSeconds = secondsSince(setUpStart);
         return platform::SceneLoader::loadScene(world, scene, "stress");
     }();
@@ -133,6 +158,9 @@ int benchStress(const std::vector<std::string>& args) {
         return 1;
     }
     const std::size_t objects = world.objectCount();
+    const std::size_t diamonds = world.findComponents<Tessaro::Collections::Diamond>().size();
+    // The line caps its count at the level's maximum, which the track scene leaves at 0.
+    line->gUIObjects.LevelInformation.MaxDiamondCount = static_cast<int>(diamonds);
 
     const double step = 1.0 / options.fps;
     const double trackFrames = std::ceil(track.secondsAt(options.segments) * options.fps);
@@ -162,6 +190,7 @@ int benchStress(const std::vector<std::string>& args) {
                 static_cast<unsigned long long>(frames), options.fps);
     std::printf("line: (%.3f, %.3f, %.3f), last segment reached %d of %d (%d corners turned)\n", at.x, at.y, at.z,
                 std::min(turned + 1, options.segments), options.segments, turned);
+    std::printf("diamonds collected: %d of %zu\n", line->DiamondCount, diamonds);
     std::printf("set-up: %.3f s (generate %.3f s, load %.3f s)\n", setUpSeconds, generateSeconds,
                 setUpSeconds - generateSeconds);
     std::printf("frame CPU: median %.4f ms, p99 %.4f ms, slowest %.4f ms\n", percentile(frameTimes, 0.5),

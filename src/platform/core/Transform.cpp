@@ -15,10 +15,10 @@ Vec3 divideSafely(Vec3 v, Vec3 by) {
 
 } // namespace
 
-void Transform::markWorldDirty() {
+void Transform::markWorldDirty(bool ownTurn) {
     worldDirty_ = true;
     ++worldVersion_;
-    if (moveListener_ && !queuedAsMoved_) {
+    if (moveListener_ && !queuedAsMoved_ && (turnsMatter_ || !ownTurn)) {
         queuedAsMoved_ = true;
         owner_.world().noteMoved(owner_);
     }
@@ -54,7 +54,7 @@ void Transform::setLocalPosition(Vec3 position) {
 
 void Transform::setLocalRotation(Quat rotation) {
     localRotation_ = rotation.normalized();
-    markWorldDirty();
+    markWorldDirty(true);
 }
 
 void Transform::setLocalScale(Vec3 scaleValue) {

@@ -60,12 +60,18 @@ public:
 
     // Rises every time the world pose changes; systems compare it to notice motion.
     std::uint64_t worldVersion() const;
-    // Systems that mirror this transform (physics) ask to be told when it moves.
-    void setMoveListener(bool listening) { moveListener_ = listening; }
+    // Systems that mirror this transform (physics) ask to be told when it moves. Without
+    // TURNS_MATTER they are not told when the object only turns about its own origin, which
+    // leaves what they mirror as it was (a centred sphere); its children's moves still count.
+    void setMoveListener(bool listening, bool turnsMatter = true) {
+        moveListener_ = listening;
+        turnsMatter_ = turnsMatter;
+    }
 
 private:
     friend class World;
-    void markWorldDirty();
+    // OWN_TURN: only this object's rotation changed, not its position, scale or parent.
+    void markWorldDirty(bool ownTurn = false);
     void updateWorld() const;
     void removeChild(GameObject* child);
 
@@ -81,6 +87,7 @@ private:
     mutable bool worldDirty_ = false;
     mutable std::uint64_t worldVersion_ = 0;
     bool moveListener_ = false;
+    bool turnsMatter_ = true;
     bool queuedAsMoved_ = false;
 };
 

@@ -88,7 +88,6 @@ void PhysicsSystem::attach(Collider& collider) {
     desc.key = keyOf(collider.handle());
     collider.body_ = physics_.addBody(desc);
     collider.syncedVersion_ = transform.worldVersion();
-    collider.transform().setMoveListener(true);
     assignRoles(collider.gameObject());
 }
 
@@ -106,11 +105,15 @@ void PhysicsSystem::setColliderEnabled(Collider& collider, bool enabled) {
 }
 
 void PhysicsSystem::reshape(Collider& collider) {
+    // A body that skipped its turns (see turnMoves) catches up before its shape is placed anew.
+    syncObject(collider.gameObject());
     physics_.setTrigger(collider.body_, collider.isTrigger());
     physics_.setShape(collider.body_, collider.worldShape(collider.transform().lossyScale()));
+    listenForMoves(collider.gameObject());
 }
 
 void PhysicsSystem::assignRoles(GameObject& object, const Component* leaving) {
+    syncObject(object); // likewise before its roles change
     Rigidbody* rigidbody = nullptr;
     for (Rigidbody* candidate : object.getComponents<Rigidbody>()) {
         if (candidate != leaving) {
@@ -139,6 +142,36 @@ void PhysicsSystem::assignRoles(GameObject& object, const Component* leaving) {
     if (rigidbody) {
         rigidbody->body_.reset(lead);
     }
+    listenForMoves(object);
+}
+
+void PhysicsSystem::listenForMoves(GameObject& object) {
+    bool listening = false;
+    bool turnsMatter = false;
+    for (const Collider* collider : object.getComponents<Collider>()) {
+        if (physics_.contains(collider->body_)) {
+            listening = true;
+            turnsMatter = turnsMatter || turnMoves(*collider);
+        }
+    }
+    object.transform().setMoveListener(listening, turnsMatter);
+}
+
+// A sphere turned about its centre keeps its place and box; a static body or a trigger has no
+// velocity that the turn could give it. So a spinning gem, a static trigger sphere, is never
+// synced while it only spins, and costs the physics nothing however many a level holds.
+bool PhysicsSystem::turnMoves(const Collider& collider) const {
+    const bool centredSphere =
+        collider.worldShape(Vec3::one()).kind == ShapeKind::Sphere && collider.center() == Vec3{};
+    switch (physics_.kind(collider.body_)) {
+    case BodyKind::Static:
+        return !centredSphere;
+    case BodyKind::Kinematic:
+        return !centredSphere || !collider.isTrigger();
+    case BodyKind::Dynamic:
+        break;
+    }
+    return true;
 }
 
 void PhysicsSystem::track(Rigidbody& rigidbody) { rigidbodies_.emplace_back(&rigidbody); }
@@ -171,16 +204,18 @@ void PhysicsSystem::sync(Collider& collider) {
     physics_.setPose(collider.body_, BodyPose{toPhysics(transform.position()), toPhysics(transform.rotation())});
 }
 
+void PhysicsSystem::syncObject(GameObject& object) {
+    for (Collider* collider : object.getComponents<Collider>()) {
+        if (physics_.contains(collider->body_)) {
+            sync(*collider);
+        }
+    }
+}
+
 void PhysicsSystem::syncMovedObjects() {
     for (const Handle handle : world_.takeMovedObjects()) {
-        GameObject* object = world_.resolveObject(handle);
-        if (!object) {
-            continue;
-        }
-        for (Collider* collider : object->getComponents<Collider>()) {
-            if (physics_.contains(collider->body_)) {
-                sync(*collider);
-            }
+        if (GameObject* object = world_.resolveObject(handle)) {
+            syncObject(*object);
         }
     }
 }

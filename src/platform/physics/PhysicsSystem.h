@@ -26,8 +26,9 @@ struct RaycastHit {
 };
 
 // The physics of one World: owns the simulation, steps it at the World's fixed rate, mirrors
-// the transforms of moved objects into it before each step, writes dynamic bodies back after
-// it, and delivers trigger and collision reports to both objects. Made by the first
+// the transforms of moved objects into it before each step (not the turns of objects that a
+// turn leaves unchanged to the physics, such as spinning gems), writes dynamic bodies back
+// after it, and delivers trigger and collision reports to both objects. Made by the first
 // `world.system<PhysicsSystem>()`, usually by the first collider.
 class PhysicsSystem : public WorldSystem {
 public:
@@ -60,12 +61,17 @@ private:
     // Gives every collider of OBJECT its kind from the object's Rigidbody, skipping LEAVING
     // (a component in the middle of being destroyed).
     void assignRoles(GameObject& object, const Component* leaving = nullptr);
+    // Asks OBJECT's transform to report its moves while it has bodies; its turns alone only
+    // when one of them can tell (see turnMoves).
+    void listenForMoves(GameObject& object);
+    bool turnMoves(const Collider& collider) const;
     void track(Rigidbody& rigidbody);
     Vec3 velocityOf(const Rigidbody& rigidbody) const;
     void setVelocityOf(const Rigidbody& rigidbody, Vec3 velocity);
     void changeVelocityOf(const Rigidbody& rigidbody, Vec3 change);
 
     void sync(Collider& collider);
+    void syncObject(GameObject& object);
     void syncMovedObjects();
     void writeBackDynamicBodies();
     void deliverReports();

@@ -492,12 +492,14 @@ bool PhysicsWorld::setPose(BodyId body, const BodyPose& pose) {
     if (transform.getOrigin() == current.getOrigin() && transform.getRotation() == current.getRotation()) {
         return true; // an unmoved static body must not wake the broad phase
     }
+    // A sphere's box follows its centre only: spinning gems never wake the broad phase.
+    const bool boxMoved = record->shape.kind != ShapeKind::Sphere || transform.getOrigin() != current.getOrigin();
     rigidBody.setWorldTransform(transform);
     if (record->kind != BodyKind::Kinematic) {
         // Kinematic bodies keep their previous pose here: the step derives their velocity from it.
         rigidBody.setInterpolationWorldTransform(transform);
     }
-    if (record->enabled) {
+    if (record->enabled && boxMoved) {
         impl_->world.updateSingleAabb(&rigidBody);
     }
     return true;
@@ -509,6 +511,11 @@ std::optional<BodyPose> PhysicsWorld::pose(BodyId body) const {
         return std::nullopt;
     }
     return impl_->objectPose(*record);
+}
+
+BodyKind PhysicsWorld::kind(BodyId body) const {
+    const BodyRecord* record = impl_->find(body);
+    return record ? record->kind : BodyKind::Static;
 }
 
 PhysicsVector PhysicsWorld::velocity(BodyId body) const {
@@ -560,6 +567,8 @@ void PhysicsWorld::step(float seconds) {
 }
 
 const std::vector<ContactReport>& PhysicsWorld::reports() const { return impl_->reports; }
+
+std::uint64_t PhysicsWorld::broadphaseUpdates() const { return impl_->broadphase.boxUpdates(); }
 
 std::optional<RayHit> PhysicsWorld::rayTest(const PhysicsVector& origin, const PhysicsVector& direction,
                                             float length) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,9 +50,12 @@ public:
 
     // Moves the body at once (broad phase and ray tests included). A dynamic body keeps its
     // velocity; a kinematic one takes the velocity of its displacement in the next step, so it
-    // pushes dynamic bodies. Returns false, leaving the body where it was, on a non-finite pose.
+    // pushes dynamic bodies. A sphere turned about its centre keeps its box, so the broad phase
+    // is not touched. Returns false, leaving the body where it was, on a non-finite pose.
     bool setPose(BodyId body, const BodyPose& pose);
     std::optional<BodyPose> pose(BodyId body) const;
+    // Static for an absent body.
+    BodyKind kind(BodyId body) const;
 
     PhysicsVector velocity(BodyId body) const;
     // Dynamic bodies only; frozen position axes keep a speed of zero.
@@ -73,6 +77,10 @@ public:
     // The closest body hit by the ray from `origin` along `direction` within `length`. Bodies
     // the ray starts inside are not hit. Absent on a miss or on a zero or non-finite ray.
     std::optional<RayHit> rayTest(const PhysicsVector& origin, const PhysicsVector& direction, float length) const;
+
+    // How many times a body's box was given to the broad phase, by moves and steps alike: what
+    // tests and benchmarks count to see that a move left the broad phase alone.
+    std::uint64_t broadphaseUpdates() const;
 
 private:
     struct Impl;

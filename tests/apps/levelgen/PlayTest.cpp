@@ -81,13 +81,17 @@ TEST_F(PlayTest, AutoplayWinsTheDemoPerfectlyTheSameWayEveryTime) {
     EXPECT_EQ(logs[0].substr(logs[0].rfind("won:")), "won: 100 %, 3 crowns, 10/10 diamonds\n");
 }
 
-// The stress level really plays: its automatic guides turn the line at every corner.
+// The stress level really plays: its automatic guides turn the line at every corner, and it
+// picks up the diamonds it passes.
 TEST_F(PlayTest, StressBenchPlaysItsGeneratedLevel) {
     ASSERT_EQ(runCorvalis("bench stress --segments 10 --frames 200", folder_), 0) << readFile(folder_ / "err");
     const std::string report = readFile(folder_ / "out");
-    // 10 legs: a line, 10 road blocks, 11 corner squares, 100 decorations, 9 guides and their parent.
-    for (const char* expected : {"segments: 10\n", "objects: 132\n", "frames: 200 at 120 fps\n",
-                                 "line: (15.000, 0.000, 9.875), last segment reached 4 of 10 (3 corners turned)"}) {
+    // 10 legs: a line, 10 road blocks, 11 corner squares, 100 decorations, 9 guides and their
+    // parent, 20 diamonds. In 200 frames the line runs 24.9 units: 3 legs and the first diamond
+    // of the fourth, 2.5 units into it.
+    for (const char* expected : {"segments: 10\n", "objects: 152\n", "frames: 200 at 120 fps\n",
+                                 "line: (15.000, 0.000, 9.875), last segment reached 4 of 10 (3 corners turned)",
+                                 "diamonds collected: 7 of 20\n"}) {
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
     }
     EXPECT_EQ(runCorvalis("bench stress --segments 0", folder_), 2);

@@ -251,6 +251,72 @@ TEST_F(PhysicsScene, TriggersMovedByATweenOrAParentStillReport) {
     EXPECT_EQ(log(player).count('T'), 2);
 }
 
+// A level spins thousands of gems every frame. An object whose every body is a centred sphere,
+// static or a trigger, is not mirrored while it only turns: the turn changes nothing the physics
+// holds. Whatever a turn can change (a body off centre, a box, a body with a velocity, a child)
+// is, and a body that skipped its turns catches up once a new shape or role makes them count.
+TEST_F(PhysicsScene, TurnsThatChangeNoBodyAreNotMirroredAndSkippedTurnsCatchUp) {
+    const auto sphere = [&](const std::string& name, float x, bool trigger) -> GameObject& {
+        GameObject& object = sphereTrigger(name, {x, 0, 0}, 0.5f);
+        object.getComponent<SphereCollider>()->setTrigger(trigger);
+        return object;
+    };
+    const auto withBody = [](GameObject& object, bool kinematic) -> GameObject& {
+        Rigidbody& rigidbody = object.addComponent<Rigidbody>();
+        rigidbody.setKinematic(kinematic);
+        rigidbody.setUseGravity(false);
+        return object;
+    };
+    GameObject& gem = sphere("gem", 0, true);
+    GameObject& ball = sphere("ball", 10, false);
+    GameObject& offCentre = sphere("off-centre gem", 30, true);
+    offCentre.getComponent<SphereCollider>()->setCenter({0, 0, 1});
+    struct Case {
+        GameObject* object;
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {&gem, false},
+        {&ball, false},
+        {&withBody(sphere("carried gem", 20, true), true), false},
+        {&offCentre, true},
+        {&box("crate", {40, 0, 0}, {3, 1, 1}), true},
+        {&withBody(sphere("pushing ball", 50, false), true), true},
+        {&withBody(sphere("rolling ball", 60, false), false), true},
+    };
+    GameObject& shifted = sphere("shifted gem", 70, true);
+    GameObject& child = box("child of the gem", {0, 0, 0}, Vec3::one());
+    child.transform().setParent(&gem, false);
+    child.transform().setLocalPosition({2, 0, 0});
+    world.takeMovedObjects();
+
+    const Quat quarter = Quat::angleAxis(90, Vec3::up());
+    for (const Case& c : cases) {
+        c.object->transform().setLocalRotation(quarter);
+    }
+    const std::vector<Handle> moved = world.takeMovedObjects();
+    const auto mirrored = [&](const GameObject& object) {
+        return std::find(moved.begin(), moved.end(), object.handle()) != moved.end();
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mirrored(*c.object), c.mirrored) << c.object->name();
+    }
+    EXPECT_TRUE(mirrored(child)) << "a child turned round its parent moves";
+    shifted.transform().setPosition({70, 1, 0});
+    EXPECT_EQ(world.takeMovedObjects(), std::vector<Handle>{shifted.handle()});
+
+    // The gem's new centre lies ahead of it as it now faces (+x), not as its body last faced (+z).
+    gem.getComponent<SphereCollider>()->setCenter({0, 0, 1});
+    PhysicsSystem& physics = world.system<PhysicsSystem>();
+    const std::optional<RaycastHit> hit = physics.rayTest({1, 5, 0}, Vec3::down(), 10);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->gameObject, &gem);
+    // A body given to the ball takes its turn with it, so writing it back keeps the turn.
+    withBody(ball, false);
+    frames(1);
+    EXPECT_LT(angleBetween(ball.transform().rotation(), quarter), 0.5f);
+}
+
 TEST_F(PhysicsScene, RayTestsFollowTheTriggerSetting) {
     box("floor", {0, -0.5f, 0}, {10, 1, 10});
     sphereTrigger("gem", {0, 2, 0}, 0.5f);

@@ -419,6 +419,53 @@ TEST(PhysicsWorld, ResizedShapesCollideAtTheirNewSize) {
     EXPECT_TRUE(world.rayTest({0, 5, 0}, {0, -1, 0}, 3.3f)) << "ray tests see the grown box";
 }
 
+// A level spins thousands of gems every frame: a sphere turned about its centre keeps its
+// bounds, so the move must not reach the broad phase, while every move that changes them does.
+TEST(PhysicsWorld, OnlyMovesThatChangeABodysBoundsReachTheBroadPhase) {
+    const float half = std::sqrt(0.5f);
+    const PhysicsQuaternion quarterAboutY{0, half, 0, half};
+    const PhysicsQuaternion quarterAboutX{half, 0, 0, half};
+    struct Case {
+        const char* what;
+        BodyKind kind;
+        ShapeKind shape;
+        PhysicsVector centre; // of the shape, in the body's frame
+        BodyPose move;
+        bool reachesBroadPhase;
+        PhysicsVector foundAt; // where a ray from above meets the body afterwards
+    };
+    const Case cases[] = {
+        {"static sphere turned about y", BodyKind::Static, ShapeKind::Sphere, {}, {{}, quarterAboutY}, false, {}},
+        {"static sphere turned about x", BodyKind::Static, ShapeKind::Sphere, {}, {{}, quarterAboutX}, false, {}},
+        {"kinematic sphere turned", BodyKind::Kinematic, ShapeKind::Sphere, {}, {{}, quarterAboutY}, false, {}},
+        {"sphere turned about a point off its centre", BodyKind::Static, ShapeKind::Sphere, {0, 0, 2},
+         {{}, quarterAboutY}, true, {2, 0, 0}},
+        {"long box turned", BodyKind::Static, ShapeKind::Box, {}, {{}, quarterAboutY}, true, {0, 0, 1.2f}},
+        {"sphere shifted", BodyKind::Static, ShapeKind::Sphere, {}, {{3, 0, 0}, {0, 0, 0, 1}}, true, {3, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        PhysicsWorld world;
+        BodyDesc desc = sphereTrigger({0, 0, 0}, 0.5f, 7);
+        desc.kind = c.kind;
+        desc.shape.kind = c.shape;
+        desc.shape.size = {3, 1, 0.5f};
+        desc.shape.centre = c.centre;
+        const BodyId body = world.addBody(desc);
+        world.step(kStep); // the static tree is built
+        const std::uint64_t before = world.broadphaseUpdates();
+
+        ASSERT_TRUE(world.setPose(body, c.move)) << c.what;
+        EXPECT_EQ(world.broadphaseUpdates() != before, c.reachesBroadPhase) << c.what;
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(world.pose(body)->rotation[i], c.move.rotation[i], 1e-6f) << c.what << ": the turn is kept";
+        }
+        const PhysicsVector above{c.foundAt[0], 5, c.foundAt[2]};
+        const std::optional<RayHit> hit = world.rayTest(above, {0, -1, 0}, 10);
+        ASSERT_TRUE(hit.has_value()) << c.what;
+        EXPECT_EQ(hit->key, 7u) << c.what;
+    }
+}
+
 // A road of boxes with gaps, laid in path order as a level arrives, with a trigger over every
 // tenth box and a decoration box beside every seventh.
 std::vector<BodyDesc> roadLevel() {

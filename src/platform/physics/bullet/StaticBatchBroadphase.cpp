@@ -113,6 +113,7 @@ void StaticBatchBroadphase::destroyProxy(btBroadphaseProxy* absproxy, btDispatch
 
 void StaticBatchBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
                                     btDispatcher* dispatcher) {
+    ++boxUpdates_;
     auto* proxy = static_cast<btDbvtProxy*>(absproxy);
     if (proxy->leaf) {
         btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);

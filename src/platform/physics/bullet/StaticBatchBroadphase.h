@@ -5,6 +5,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -34,6 +35,8 @@ public:
 
     // Puts the waiting static bodies into the static tree and pairs them with moving bodies.
     void flush();
+    // Calls of setAabb so far, waiting bodies included.
+    std::uint64_t boxUpdates() const { return boxUpdates_; }
 
 private:
     struct Waiting {
@@ -46,6 +49,7 @@ private:
     std::vector<Waiting> waiting_;
     std::size_t insertedSinceBuild_ = 0;
     std::size_t leavesAtBuild_ = 0;
+    std::uint64_t boxUpdates_ = 0;
 };
 
 } // namespace platform
