@@ -77,7 +77,8 @@ TEST_F(PlayTest, AutoplayWinsTheDemoPerfectlyTheSameWayEveryTime) {
     const auto& preferences = summary["preferences"];
     EXPECT_EQ(preferences["DemoPercentage"]["value"], 100);
     EXPECT_EQ(preferences["DemoPerfect_HasCrown"]["value"], 1);
-    EXPECT_EQ(preferences["2024Mid-Autumn_mooncake_count"]["value"], 3);
+    // Enough for the reward skin, in the demo alone.
+    EXPECT_EQ(preferences["2024Mid-Autumn_mooncake_count"]["value"], 5);
     EXPECT_EQ(logs[0].substr(logs[0].rfind("won:")), "won: 100 %, 3 crowns, 10/10 diamonds\n");
 }
 
