@@ -172,6 +172,7 @@ void BM_MusicClockGap(benchmark::State& state) {
         platform::kOutputRate);
     double outside = 0;
     double afterStall = 0;
+    double beforeNudge = 0; // outside the second after the stall, what each frame found to close
     for (auto _ : state) {
         platform::World world;
         platform::VirtualAudioDevice* device = nullptr;
@@ -201,11 +202,13 @@ void BM_MusicClockGap(benchmark::State& state) {
                 afterStall = std::max(afterStall, gapMs);
             } else if (now >= 1) {
                 outside = std::max(outside, gapMs);
+                beforeNudge = std::max(beforeNudge, run.steered ? std::abs(steered.gap()) * 1000 : gapMs);
             }
         }
     }
     state.counters["gap_ms_outside"] = outside;
     state.counters["gap_ms_second_after_stall"] = afterStall;
+    state.counters["gap_ms_before_nudge"] = beforeNudge;
 }
 BENCHMARK(BM_MusicClockGap)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
