@@ -1,4 +1,5 @@
-// Audio costs: mixing a period with 32 voices, decoding a 3-minute track, one spectrum.
+// Audio costs: mixing a period with 32 voices, decoding a 3-minute track, one spectrum; and how
+// closely the music clock keeps a run's time with its music through stalls and a skewed card.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -18,9 +19,14 @@
 #include "music/Synth.h"
 #include "platform/audio/AudioEngine.h"
 #include "platform/audio/AudioFormat.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/audio/ClipLoader.h"
 #include "platform/audio/Mixer.h"
+#include "platform/audio/MusicClock.h"
 #include "platform/audio/Resampler.h"
+#include "platform/audio/VirtualAudioDevice.h"
+#include "platform/core/World.h"
 
 namespace {
 
@@ -146,5 +152,64 @@ void BM_Spectrum2048Bins(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Spectrum2048Bins)->Unit(benchmark::kMicrosecond);
+
+struct ClockRun {
+    double stallAt; // 0: none
+    double skew;
+    bool steered; // false: the capped clock alone
+};
+
+// The demo's 75 s of music played at 120 frames a second on a simulated card (1 ms jitter):
+// the largest gap between the run's music time (frame time since the music set off) and the
+// position heard, outside and inside the second after the stall. The first second is left
+// out: the card's own latency (its buffer) is taken up there, at the nudge's pace.
+void BM_MusicClockGap(benchmark::State& state) {
+    static const ClockRun runs[] = {{20, 0, false}, {20, 0, true}, {0, 0.001, true}, {20, 0.001, true}};
+    const ClockRun& run = runs[state.range(0)];
+    constexpr double kMusicSeconds = 75;
+    const auto clip = std::make_shared<const platform::AudioClip>(
+        "demo-length", std::vector<std::int16_t>(static_cast<std::size_t>(kMusicSeconds * platform::kOutputRate) * 2),
+        platform::kOutputRate);
+    double outside = 0;
+    double afterStall = 0;
+    double beforeNudge = 0; // outside the second after the stall, what each frame found to close
+    for (auto _ : state) {
+        platform::World world;
+        platform::VirtualAudioDevice* device = nullptr;
+        world.system<platform::AudioSystem>().engine().replaceDevice([&](platform::Mixer& mixer) {
+            auto made = std::make_unique<platform::VirtualAudioDevice>(
+                mixer, platform::VirtualDeviceConfig{.skew = run.skew, .jitterSeconds = 0.001, .record = false});
+            device = made.get();
+            return made;
+        });
+        auto& music = world.createObject("music").addComponent<platform::AudioSource>();
+        music.setClip({"demo-length", clip});
+        std::vector<platform::FrameStall> stalls;
+        if (run.stallAt > 0) {
+            stalls.push_back({run.stallAt, 0.3});
+        }
+        platform::SimulatedFrameClock steady(*device, 120, stalls);
+        platform::MusicClock steered(steady, world);
+        music.play();
+        while (music.isPlaying() && steady.nowSeconds() < kMusicSeconds - 1) {
+            const double delta =
+                run.steered ? steered.nextFrameDelta() : std::min(steady.nextFrameDelta(), platform::kMaxFrameSeconds);
+            platform::stepFrame(world, delta, {});
+            const double musicTime = music.cue().seconds + world.time().time - music.cue().worldTime;
+            const double gapMs = std::abs(music.time() - musicTime) * 1000;
+            const double now = steady.nowSeconds();
+            if (run.stallAt > 0 && now >= run.stallAt && now < run.stallAt + 1.3) {
+                afterStall = std::max(afterStall, gapMs);
+            } else if (now >= 1) {
+                outside = std::max(outside, gapMs);
+                beforeNudge = std::max(beforeNudge, run.steered ? std::abs(steered.gap()) * 1000 : gapMs);
+            }
+        }
+    }
+    state.counters["gap_ms_outside"] = outside;
+    state.counters["gap_ms_second_after_stall"] = afterStall;
+    state.counters["gap_ms_before_nudge"] = beforeNudge;
+}
+BENCHMARK(BM_MusicClockGap)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

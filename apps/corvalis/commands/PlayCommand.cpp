@@ -1,6 +1,7 @@
 // `corvalis play`: the game in a window, on the real-time clock with the sound card.
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "Command.h"
 #include "HeadlessRunner.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/MusicClock.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -163,7 +165,9 @@ int runWindow(const PlayOptions& options, platform::present::Display& display) {
         bridge.detach();
         return 1;
     }
-    platform::RealTimeClock clock;
+    // The line keeps time with the music: a stall is caught up on, not cut off.
+    platform::RealTimeClock steady(std::numeric_limits<double>::infinity());
+    platform::MusicClock clock(steady, world);
     platform::SteadyPacingTimer timer;
     platform::FramePacer pacer(timer, window.vsyncEnabled(), window.refreshRate(),
                                targetFrameRate(options, application));
@@ -178,7 +182,7 @@ int runWindow(const PlayOptions& options, platform::present::Display& display) {
         const platform::Vec2 screen{static_cast<float>(drawable.width), static_cast<float>(drawable.height)};
         ui.setScreenSize(screen);
         bridge.setOutputSize(screen);
-        world.step(clock.nextFrameDelta(), inputFrom(in, ui));
+        platform::stepFrame(world, clock.nextFrameDelta(), inputFrom(in, ui));
         renderer.render(bridge.frame());
         // On-screen keyboards open while a text field has the focus.
         if (const bool wantsText = ui.focusedInput() != nullptr; wantsText != typing) {

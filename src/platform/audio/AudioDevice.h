@@ -19,6 +19,8 @@ public:
     // Frame time passed: devices driven by the frame loop pull exactly that much audio;
     // devices with a clock of their own ignore it.
     virtual void advance(double seconds) = 0;
+    // True for devices that advance() drives: what they play is the frame time by definition.
+    virtual bool followsFrameTime() const { return false; }
 };
 
 } // namespace platform

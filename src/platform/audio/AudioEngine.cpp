@@ -11,6 +11,12 @@ namespace platform {
 AudioEngine::AudioEngine(Output output)
     : device_(output == Output::System ? openSystemAudioDevice(mixer_) : std::make_unique<NullAudioDevice>(mixer_)) {}
 
+AudioDevice& AudioEngine::replaceDevice(const std::function<std::unique_ptr<AudioDevice>(Mixer&)>& open) {
+    device_.reset(); // a device pulling on its own thread stops before the next one starts
+    device_ = open(mixer_);
+    return *device_;
+}
+
 void AudioEngine::advance(double seconds) {
     device_->advance(seconds);
     mixer_.collect();

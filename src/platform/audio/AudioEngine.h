@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
 
     Mixer& mixer() { return mixer_; }
     AudioDevice& device() { return *device_; }
+    // Closes the device and opens the one OPEN makes on the mixer (a simulated card for tests
+    // and benchmarks). Before anything plays: voices keep their frames, not their timing.
+    AudioDevice& replaceDevice(const std::function<std::unique_ptr<AudioDevice>(Mixer&)>& open);
     std::int64_t nowNanos() const { return device_->nowNanos(); }
 
     // Frame time passed: a headless engine pulls exactly that much audio. Also frees voices

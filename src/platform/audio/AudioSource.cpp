@@ -68,6 +68,7 @@ void AudioSource::play() {
     const VoiceStatus now = mainStatus();
     if (!now.alive) {
         voice_ = mixer.start(clip_.resource, VoiceStart{.volume = volume_, .loop = loop_, .startFrame = startFrame_});
+        setCue(startFrame_);
         return;
     }
     if (now.playing) {
@@ -75,6 +76,9 @@ void AudioSource::play() {
     }
     if (!loop_ && now.positionFrames >= clip_->frames()) {
         mixer.seek(voice_, 0); // played out: play() starts it over
+        setCue(0);
+    } else {
+        setCue(now.positionFrames);
     }
     mixer.resume(voice_);
 }
@@ -86,10 +90,13 @@ void AudioSource::pause() {
 }
 
 void AudioSource::unPause() {
-    if (mainStatus().paused) {
+    if (const VoiceStatus now = mainStatus(); now.paused) {
+        setCue(now.positionFrames);
         system().engine().mixer().resume(voice_);
     }
 }
+
+void AudioSource::setCue(std::int64_t frame) { cue_ = Cue{secondsFromFrames(frame), world().time().time}; }
 
 void AudioSource::stop() {
     if (AudioSystem* audio = existingSystem()) {
@@ -114,6 +121,7 @@ double AudioSource::time() {
 void AudioSource::setTime(double seconds) {
     const std::int64_t frames = clip_ ? clip_->frames() : 0;
     const auto frame = std::clamp<std::int64_t>(std::llround(seconds * kOutputRate), 0, frames);
+    setCue(frame);
     if (mainStatus().alive) {
         system().engine().mixer().seek(voice_, frame);
     } else {

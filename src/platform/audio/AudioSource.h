@@ -46,6 +46,13 @@ public:
     // Moves the position (clamped to the clip), playing or not; it takes effect at the next
     // audio period, to the sample.
     void setTime(double seconds);
+    // Where the position last set off from (play, unpause) or was set to, and the world's
+    // time then: from there on the music's own time runs with the frame time.
+    struct Cue {
+        double seconds = 0;
+        double worldTime = 0;
+    };
+    const Cue& cue() const { return cue_; }
 
     // Plays CLIP once at volume() * VOLUMESCALE beside the clip, without touching it.
     void PlayOneShot(const Asset<AudioClip>& clip, float volumeScale = 1.0f);
@@ -65,6 +72,7 @@ private:
     // The system when it exists: silencing must not make one (the world may be shutting down).
     AudioSystem* existingSystem();
     VoiceStatus mainStatus();
+    void setCue(std::int64_t frame);
 
     Asset<AudioClip> clip_;
     float volume_ = 1.0f;
@@ -73,6 +81,7 @@ private:
 
     VoiceId voice_;
     std::int64_t startFrame_ = 0; // the position while there is no voice
+    Cue cue_;
     std::vector<VoiceId> oneShots_;
 };
 

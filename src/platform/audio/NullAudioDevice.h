@@ -18,6 +18,7 @@ public:
     std::string description() const override { return "null (headless)"; }
     std::int64_t nowNanos() const override { return nanos_; }
     void advance(double seconds) override;
+    bool followsFrameTime() const override { return true; }
     void advanceFrames(std::int64_t frames);
 
     std::int64_t framesPulled() const { return pulled_; }

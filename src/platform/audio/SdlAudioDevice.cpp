@@ -91,6 +91,7 @@ public:
     std::string description() const override { return "null (frame time)"; }
     std::int64_t nowNanos() const override { return null_.nowNanos(); }
     void advance(double seconds) override { null_.advance(seconds); }
+    bool followsFrameTime() const override { return true; }
 
 private:
     NullAudioDevice null_;

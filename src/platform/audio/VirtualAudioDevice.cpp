@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <utility>
 
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/Mixer.h"
@@ -34,7 +35,7 @@ double VirtualAudioDevice::dueSeconds(std::int64_t period) const {
     return std::max(0.0, freed / rate_);
 }
 
-void VirtualAudioDevice::advance(double seconds) {
+void VirtualAudioDevice::run(double seconds) {
     const double end = static_cast<double>(nanos_) * 1e-9 + seconds;
     while (nextPullSeconds_ <= end) {
         nanos_ = std::max(nanos_, static_cast<std::int64_t>(std::llround(nextPullSeconds_ * 1e9)));
@@ -50,14 +51,38 @@ void VirtualAudioDevice::pull() {
     const auto pointer = static_cast<std::int64_t>(std::floor(heardFrames() / static_cast<double>(granularity))) * granularity;
     const std::int64_t reported = rendered - pointer;
 
-    const std::size_t offset = recorded_.size();
-    recorded_.resize(offset + static_cast<std::size_t>(config_.periodFrames) * kOutputChannels);
-    mixer_.render(std::span(recorded_).subspan(offset), DeviceTiming{nanos_, reported, true});
+    const auto samples = static_cast<std::size_t>(config_.periodFrames) * kOutputChannels;
+    std::span<float> period;
+    if (config_.record) {
+        recorded_.resize(recorded_.size() + samples);
+        period = std::span(recorded_).last(samples);
+    } else {
+        scratch_.resize(samples);
+        period = scratch_;
+    }
+    mixer_.render(period, DeviceTiming{nanos_, reported, true});
 
     lastPullSeconds_ = static_cast<double>(nanos_) * 1e-9;
     ++periods_;
     const double late = nextUnit(random_) * config_.jitterSeconds;
     nextPullSeconds_ = std::max(lastPullSeconds_, dueSeconds(periods_) + late);
+}
+
+SimulatedFrameClock::SimulatedFrameClock(VirtualAudioDevice& device, double framesPerSecond, std::vector<FrameStall> stalls)
+    : device_(device), step_(1.0 / framesPerSecond), stalls_(std::move(stalls)) {
+    std::sort(stalls_.begin(), stalls_.end(),
+              [](const FrameStall& a, const FrameStall& b) { return a.atSeconds > b.atSeconds; });
+}
+
+double SimulatedFrameClock::nextFrameDelta() {
+    double delta = step_;
+    if (!stalls_.empty() && now_ + step_ >= stalls_.back().atSeconds) {
+        delta += stalls_.back().seconds;
+        stalls_.pop_back();
+    }
+    now_ += delta;
+    device_.run(delta);
+    return delta;
 }
 
 } // namespace platform

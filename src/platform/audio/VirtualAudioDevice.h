@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/audio/AudioDevice.h"
+#include "platform/core/Clock.h"
 
 namespace platform {
 
@@ -13,6 +14,7 @@ namespace platform {
 // jitter, and knows its hardware position only to the last whole burst of the report
 // granularity (so its latency reports run high by up to that much).
 // Everything it pulls is recorded, so a test can see what was being heard at any moment.
+// Like a real card it keeps its own time: frame time does not move it, run() does.
 struct VirtualDeviceConfig {
     int periodFrames = 480;
     int bufferPeriods = 3;
@@ -20,6 +22,7 @@ struct VirtualDeviceConfig {
     double jitterSeconds = 0;  // each pull comes up to this late (below the buffer's slack)
     int reportGranularityFrames = 1; // the pointer moves in steps of this many frames
     std::uint64_t seed = 1;
+    bool record = true; // off for long runs that only need positions
 };
 
 class VirtualAudioDevice final : public AudioDevice {
@@ -28,8 +31,10 @@ public:
 
     std::string description() const override { return "virtual"; }
     std::int64_t nowNanos() const override { return nanos_; }
-    // Moves the simulated clock on, making every pull that falls due meanwhile.
-    void advance(double seconds) override;
+    // Frame time: ignored, the card plays on its own clock.
+    void advance(double) override {}
+    // Moves the simulated steady clock on, making every pull that falls due meanwhile.
+    void run(double seconds);
 
     // The hardware's true position now, in output frames (fractional).
     double heardFrames() const;
@@ -49,6 +54,31 @@ private:
     double nextPullSeconds_ = 0;
     std::uint64_t random_;
     std::vector<float> recorded_;
+    std::vector<float> scratch_;
+};
+
+// A frame loop stalled once: at a steady time it takes this much longer than its frames.
+struct FrameStall {
+    double atSeconds = 0;
+    double seconds = 0;
+};
+
+// The steady clock of a simulated frame loop that plays through a VirtualAudioDevice: frames
+// of 1 / framesPerSecond, except that the first frame to end at or after a stall's time lasts
+// the stall longer. Each delta it hands out runs the device on by as much, so the simulated
+// card plays on through a stalled frame just as a real one does on its own thread.
+class SimulatedFrameClock final : public Clock {
+public:
+    SimulatedFrameClock(VirtualAudioDevice& device, double framesPerSecond, std::vector<FrameStall> stalls = {});
+    double nextFrameDelta() override;
+    bool isDeterministic() const override { return true; }
+    double nowSeconds() const { return now_; }
+
+private:
+    VirtualAudioDevice& device_;
+    double step_;
+    std::vector<FrameStall> stalls_; // those still to come, latest first
+    double now_ = 0;
 };
 
 } // namespace platform

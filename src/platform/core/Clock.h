@@ -5,6 +5,13 @@
 
 namespace platform {
 
+class World;
+struct InputFrame;
+
+// The longest frame a free-running clock gives, and the longest slice of a frame one world
+// step takes: longer stalls are clamped so physics does not explode.
+inline constexpr double kMaxFrameSeconds = 0.1;
+
 // Where frame times come from. The deterministic clock gives every frame the same step, so
 // every run with the same inputs is identical; the real-time clock measures wall time.
 class Clock {
@@ -28,8 +35,8 @@ private:
 
 class RealTimeClock final : public Clock {
 public:
-    // Long stalls (a debugger, a dragged window) are clamped so physics does not explode.
-    explicit RealTimeClock(double maxDelta = 0.1) : maxDelta_(maxDelta) {}
+    // Long stalls (a debugger, a dragged window) are clamped to MAXDELTA.
+    explicit RealTimeClock(double maxDelta = kMaxFrameSeconds) : maxDelta_(maxDelta) {}
     double nextFrameDelta() override;
     bool isDeterministic() const override { return false; }
 
@@ -39,6 +46,12 @@ private:
     SteadyClock::time_point last_{};
     bool started_ = false;
 };
+
+// Steps WORLD by a frame of DELTASECONDS: in equal slices of at most kMaxFrameSeconds, so a
+// long frame (a stall a music clock catches up on) moves nothing further in one step than a
+// capped frame does, and the line meets every wall on its way. INPUT goes to the first slice;
+// the later ones see only what is still held.
+void stepFrame(World& world, double deltaSeconds, const InputFrame& input);
 
 // The frame time components read.
 struct FrameTime {

@@ -71,7 +71,7 @@ TEST_P(PlaybackPosition, StaysWithinAMillisecondOfWhatIsHeard) {
     const auto& config = GetParam().device;
     platform::Mixer mixer;
     platform::VirtualAudioDevice device(mixer, config);
-    device.advance(2.0); // the device runs from start-up; the music starts later
+    device.run(2.0); // the device runs from start-up; the music starts later
     const auto music = mixer.start(indexClip(48000 * 40));
 
     std::vector<double> errorsMs;
@@ -79,7 +79,7 @@ TEST_P(PlaybackPosition, StaysWithinAMillisecondOfWhatIsHeard) {
     std::uint32_t state = 7;
     while (static_cast<double>(device.nowNanos()) < 30e9) {
         state = state * 1664525u + 1013904223u;
-        device.advance(0.0005 + 0.003 * (state >> 8) / 16777216.0); // 0.5 to 3.5 ms, like frames
+        device.run(0.0005 + 0.003 * (state >> 8) / 16777216.0); // 0.5 to 3.5 ms, like frames
         const std::int64_t reported = mixer.status(music, device.nowNanos()).positionFrames;
         ASSERT_GE(reported, previous) << "the position went backwards";
         previous = reported;
