@@ -89,6 +89,8 @@ const std::pair<const char*, std::string> kStatements[] = {
      "INSERT INTO sessions(token_hash, account_id, title_id, created_at, expires_at) "
      "VALUES ($1, $2, $3, $4, $5)"},
     {"session_get", "SELECT account_id, title_id, expires_at FROM sessions WHERE token_hash = $1"},
+    {"session_extend", "UPDATE sessions SET expires_at = $3 WHERE token_hash = $1 AND expires_at > $2"},
+    {"session_delete", "DELETE FROM sessions WHERE token_hash = $1"},
     {"session_delete_account", "DELETE FROM sessions WHERE account_id = $1"},
     {"lock_get", "SELECT until FROM rate_locks WHERE scope = $1 AND key = $2"},
     {"event_insert", "INSERT INTO rate_events(scope, key, at) VALUES ($1, $2, $3)"},
@@ -247,6 +249,16 @@ public:
             auto r = w.exec_prepared("session_get", tokenHash);
             if (r.empty()) return std::nullopt;
             return SessionRow{r[0][0].as<std::string>(), r[0][1].as<std::string>(), r[0][2].as<int64_t>()};
+        });
+    }
+    bool extendSession(const std::string& tokenHash, int64_t now, int64_t expiresAt) override {
+        return run(kWrite, [&](pqxx::transaction_base& w) {
+            return w.exec_prepared("session_extend", tokenHash, now, expiresAt).affected_rows() > 0;
+        });
+    }
+    bool deleteSession(const std::string& tokenHash) override {
+        return run(kWrite, [&](pqxx::transaction_base& w) {
+            return w.exec_prepared("session_delete", tokenHash).affected_rows() > 0;
         });
     }
     void deleteSessions(const std::string& accountId) override {

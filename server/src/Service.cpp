@@ -183,6 +183,8 @@ Response Service::dispatch(const Request& r) {
     static const std::map<std::string, Handler> routes = {
         {"/v1/register", &Service::registerPlayer},
         {"/v1/login", &Service::login},
+        {"/v1/session/refresh", &Service::refreshSession},
+        {"/v1/logout", &Service::logout},
         {"/v1/account/info", &Service::accountInfo},
         {"/v1/account/display-name", &Service::updateDisplayName},
         {"/v1/account/recovery-email", &Service::recoveryEmail},
@@ -314,13 +316,14 @@ Service::Session Service::authenticate(const Request& r) {
         h = h.substr(scheme.size());
     if (h.empty()) failWith(401, codes::Generic, "NotAuthenticated", "a session ticket is required");
     if (h.size() > 256) failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
-    auto s = store_.session(sha256Hex(h));
+    std::string tokenHash = sha256Hex(h);
+    auto s = store_.session(tokenHash);
     if (!s) failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
     if (s->expiresAt <= clock_.nowMs()) failWith(401, codes::Generic, "SessionExpired", "the session has expired");
     auto a = store_.accountById(s->accountId);
     if (!a) failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
     if (a->banned) failWith(403, codes::AccountBanned, "AccountBanned", "the account is banned");
-    return {std::move(*a), s->titleId};
+    return {std::move(*a), s->titleId, std::move(tokenHash)};
 }
 
 Response Service::registerPlayer(const Request& r) {
@@ -403,6 +406,22 @@ Response Service::login(const Request& r) {
     int64_t expires = 0;
     std::string ticket = newSession(*a, title, expires);
     return ok(json{{"player_id", a->id}, {"session_ticket", ticket}, {"expires_at_ms", expires}});
+}
+
+Response Service::refreshSession(const Request& r) {
+    Session s = authenticate(r);
+    int64_t now = clock_.nowMs();
+    int64_t expires = now + static_cast<int64_t>(config_.sessionHours) * 3600000;
+    // Refused when it expired or was revoked between the check above and here.
+    if (!store_.extendSession(s.tokenHash, now, expires))
+        failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
+    return ok(json{{"expires_at_ms", expires}});
+}
+
+Response Service::logout(const Request& r) {
+    Session s = authenticate(r);
+    store_.deleteSession(s.tokenHash);
+    return ok(json::object());
 }
 
 Response Service::accountInfo(const Request& r) {

@@ -75,10 +75,13 @@ private:
     struct Session {
         AccountRow account;
         std::string titleId;
+        std::string tokenHash;
     };
     Response dispatch(const Request& r);
     Response registerPlayer(const Request& r);
     Response login(const Request& r);
+    Response refreshSession(const Request& r);
+    Response logout(const Request& r);
     Response accountInfo(const Request& r);
     Response updateDisplayName(const Request& r);
     Response recoveryEmail(const Request& r);

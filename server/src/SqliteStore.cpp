@@ -356,6 +356,19 @@ public:
             return SessionRow{s.text(0), s.text(1), s.i64(2)};
         });
     }
+    bool extendSession(const std::string& tokenHash, int64_t now, int64_t expiresAt) override {
+        return write([&](Conn& c) {
+            c.prepare("UPDATE sessions SET expires_at = ? WHERE token_hash = ? AND expires_at > ?")
+                .bind(1, expiresAt).bind(2, tokenHash).bind(3, now).run();
+            return c.changes() > 0;
+        });
+    }
+    bool deleteSession(const std::string& tokenHash) override {
+        return write([&](Conn& c) {
+            c.prepare("DELETE FROM sessions WHERE token_hash = ?").bind(1, tokenHash).run();
+            return c.changes() > 0;
+        });
+    }
     void deleteSessions(const std::string& accountId) override {
         write([&](Conn& c) {
             c.prepare("DELETE FROM sessions WHERE account_id = ?").bind(1, accountId).run();

@@ -82,6 +82,9 @@ public:
     virtual void createSession(const std::string& tokenHash, const std::string& accountId,
                                const std::string& titleId, int64_t now, int64_t expiresAt) = 0;
     virtual std::optional<SessionRow> session(const std::string& tokenHash) = 0;
+    // Moves a session's expiry to expiresAt while it is live at now; false when it is not.
+    virtual bool extendSession(const std::string& tokenHash, int64_t now, int64_t expiresAt) = 0;
+    virtual bool deleteSession(const std::string& tokenHash) = 0;
     virtual void deleteSessions(const std::string& accountId) = 0;
     virtual void purgeExpired(int64_t now) = 0;
 

@@ -276,6 +276,39 @@ TEST_F(Srv, Tokens) {
     EXPECT_EQ(expired.name(), "SessionExpired");
 }
 
+TEST_F(Srv, RefreshExtendsALiveSessionAndLogOutEndsIt) {
+    auto [id, other] = server->registerPlayer("life@example.com", "secret1", "lifetime");
+    auto l = server->call("/v1/login", {{"email", "life@example.com"}, {"password", "secret1"}});
+    std::string t = l.j["session_ticket"];
+    auto info = [&](const std::string& ticket) { return server->call("/v1/account/info", json::object(), ticket); };
+    server->advanceClock(23LL * 3600 * 1000);
+    auto refreshed = server->call("/v1/session/refresh", json::object(), t);
+    ASSERT_EQ(refreshed.status, 200) << refreshed.body;
+    EXPECT_NEAR(static_cast<double>(refreshed.j["expires_at_ms"].get<int64_t>() - l.j["expires_at_ms"].get<int64_t>()),
+                23.0 * 3600 * 1000, 5000.0);
+    server->advanceClock(2LL * 3600 * 1000); // 25 h after log-in: only the refreshed one lives
+    EXPECT_EQ(info(t).status, 200);
+    auto expired = server->call("/v1/session/refresh", json::object(), other);
+    EXPECT_EQ(expired.status, 401);
+    EXPECT_EQ(expired.name(), "SessionExpired");
+    EXPECT_EQ(info(other).name(), "SessionExpired"); // a refusal revives nothing
+
+    std::string third = server->login("life@example.com", "secret1");
+    auto out = server->call("/v1/logout", json::object(), t);
+    ASSERT_EQ(out.status, 200) << out.body;
+    EXPECT_EQ(out.j, json::object());
+    for (const char* path : {"/v1/account/info", "/v1/session/refresh", "/v1/logout"}) {
+        auto r = server->call(path, json::object(), t);
+        EXPECT_EQ(r.status, 401) << path;
+        EXPECT_EQ(r.name(), "NotAuthenticated") << path;
+    }
+    EXPECT_EQ(info(third).status, 200); // log-out ends that session only
+    EXPECT_EQ(server->call("/v1/logout", json::object()).status, 401);
+    // A ban ends the sessions: none can be kept alive.
+    ASSERT_EQ(server->cli({"ban", id}).exitCode, 0);
+    EXPECT_EQ(server->call("/v1/session/refresh", json::object(), third).status, 401);
+}
+
 TEST_F(Srv, BruteForceLockAndExpiry) {
     server->registerPlayer("bf@example.com", "secret1", "brute");
     for (int i = 0; i < 5; ++i)
@@ -1358,7 +1391,9 @@ TEST(ServerDocs, ApiExamplesWorkAsWritten) {
         }
         ++checked;
     }
-    EXPECT_GE(checked, 9u) << "the document's examples were not found";
+    EXPECT_GE(checked, 11u) << "the document's examples were not found";
+    // The log-out example ended the session the calls used.
+    EXPECT_EQ(s.call("/v1/account/info", json::object(), ticket).name(), "NotAuthenticated");
     // The error example is the answer to a wrong password.
     auto wrong = s.call("/v1/login", {{"email", email}, {"password", password + "-wrong"}});
     EXPECT_EQ(wrong.j, json::parse(doc.errorExample));
