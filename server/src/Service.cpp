@@ -191,6 +191,8 @@ Response Service::dispatch(const Request& r) {
         {"/v1/account/reset-password", &Service::resetPassword},
         {"/v1/statistics/update", &Service::updateStatistics},
         {"/v1/leaderboard", &Service::leaderboard},
+        {"/v1/leaderboard/rank", &Service::leaderboardRank},
+        {"/v1/leaderboard/around", &Service::leaderboardAround},
     };
     if (p == "/_test/clock" && config_.clockControl) return testClock(r);
     if (p == "/_test/counters" && config_.clockControl)
@@ -523,6 +525,28 @@ Response Service::updateStatistics(const Request& r) {
     return ok(json{{"statistics", arr}});
 }
 
+namespace {
+
+json boardEntry(int64_t position, const BoardRow& row) {
+    json e{{"position", position}, {"player_id", row.accountId}, {"value", row.value}};
+    if (row.displayName) e["display_name"] = *row.displayName;
+    return e;
+}
+
+struct BoardQuery {
+    std::string statistic, playerId;
+};
+
+// The statistic and the player ("player_id", else the caller) of a rank or around call.
+BoardQuery boardQuery(const json& j, const std::string& caller) {
+    BoardQuery q{reqString(j, "statistic"), optString(j, "player_id").value_or(caller)};
+    if (!isValidStatisticName(q.statistic)) badRequest("invalid statistic name");
+    if (q.playerId.size() > 64) badRequest("invalid player id");
+    return q;
+}
+
+} // namespace
+
 Response Service::leaderboard(const Request& r) {
     Session s = authenticate(r);
     json j = parseBody(r);
@@ -537,13 +561,45 @@ Response Service::leaderboard(const Request& r) {
     if (max > 0) {
         auto rows = store_.leaderboard(s.titleId, stat, start, max);
         int64_t pos = start;
-        for (const auto& row : rows) {
-            json e{{"position", pos++}, {"player_id", row.accountId}, {"value", row.value}};
-            if (row.displayName) e["display_name"] = *row.displayName;
-            entries.push_back(std::move(e));
-        }
+        for (const auto& row : rows) entries.push_back(boardEntry(pos++, row));
     }
     return ok(json{{"statistic", stat}, {"entries", entries}});
+}
+
+Response Service::leaderboardRank(const Request& r) {
+    Session s = authenticate(r);
+    BoardQuery q = boardQuery(parseBody(r), s.account.id);
+    json out{{"statistic", q.statistic}, {"player_id", q.playerId}};
+    if (auto rank = store_.rank(s.titleId, q.statistic, q.playerId)) {
+        out["position"] = rank->position;
+        out["value"] = rank->value;
+    }
+    return ok(out);
+}
+
+// max_results entries holding the player's, as many ahead as behind (one more behind for an
+// even count), moved down or up at the ends of the board so that the page stays full.
+Response Service::leaderboardAround(const Request& r) {
+    Session s = authenticate(r);
+    json j = parseBody(r);
+    BoardQuery q = boardQuery(j, s.account.id);
+    int64_t max = optInt(j, "max_results").value_or(10);
+    if (max < 0) badRequest("\"max_results\" must not be negative");
+    max = std::min<int64_t>(max, 100);
+    json entries = json::array();
+    std::optional<Neighbourhood> n;
+    if (max > 0) n = store_.neighbourhood(s.titleId, q.statistic, q.playerId, max - 1);
+    if (n) {
+        auto haveAhead = static_cast<int64_t>(n->ahead.size()), haveBehind = static_cast<int64_t>(n->behind.size());
+        int64_t ahead = std::min(haveAhead, std::max((max - 1) / 2, max - 1 - haveBehind));
+        int64_t behind = std::min(haveBehind, max - 1 - ahead);
+        for (int64_t k = ahead; k >= 1; --k)
+            entries.push_back(boardEntry(n->position - k, n->ahead[static_cast<std::size_t>(k - 1)]));
+        entries.push_back(boardEntry(n->position, n->player));
+        for (int64_t k = 1; k <= behind; ++k)
+            entries.push_back(boardEntry(n->position + k, n->behind[static_cast<std::size_t>(k - 1)]));
+    }
+    return ok(json{{"statistic", q.statistic}, {"entries", entries}});
 }
 
 // The own log-in: form in, four enciphered members out. Answers are always HTTP 200 with a code,

@@ -88,6 +88,8 @@ private:
     Response resetPassword(const Request& r);
     Response updateStatistics(const Request& r);
     Response leaderboard(const Request& r);
+    Response leaderboardRank(const Request& r);
+    Response leaderboardAround(const Request& r);
     Response ownLogin(const Request& r);
     Response health();
     Response testClock(const Request& r);

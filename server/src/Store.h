@@ -62,6 +62,18 @@ struct BoardRow {
     int64_t value = 0;
 };
 
+struct RankRow {
+    int64_t position = 0; // from 0, as on the board
+    int64_t value = 0;
+};
+
+// A player's entry and its nearest neighbours on a board, nearest first on each side.
+struct Neighbourhood {
+    int64_t position = 0;
+    BoardRow player;
+    std::vector<BoardRow> ahead, behind;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -110,6 +122,13 @@ public:
     // Ordered by value (highest first), ties by who reached the value first.
     virtual std::vector<BoardRow> leaderboard(const std::string& title, const std::string& stat,
                                               int64_t start, int64_t count) = 0;
+    // The player's position in that order, in bounded time (see BoardCounts.h); nullopt
+    // without an entry.
+    virtual std::optional<RankRow> rank(const std::string& title, const std::string& stat,
+                                        const std::string& accountId) = 0;
+    // Up to `reach` entries on each side of the player's, from one snapshot.
+    virtual std::optional<Neighbourhood> neighbourhood(const std::string& title, const std::string& stat,
+                                                       const std::string& accountId, int64_t reach) = 0;
 
     virtual void createApplication(const std::string& appid, const std::string& token,
                                    const std::string& name, int64_t now) = 0;

@@ -639,6 +639,103 @@ TEST_F(Srv, LeaderboardOrderTiesAndLimits) {
     EXPECT_EQ(server->call("/v1/leaderboard", {{"statistic", "Score"}}).status, 401);
 }
 
+namespace {
+
+// The whole board as /v1/leaderboard lists it: player ids in order.
+std::vector<std::string> wholeBoard(Server& s, const std::string& stat, const std::string& ticket) {
+    std::vector<std::string> ids;
+    auto listed = s.call("/v1/leaderboard", {{"statistic", stat}, {"max_results", 100}}, ticket);
+    for (auto& e : listed.j["entries"]) ids.push_back(e["player_id"]);
+    return ids;
+}
+
+// Every player's rank and every window around it agree with the listed board.
+void expectRanksMatchTheBoard(Server& s, const std::string& stat, const std::string& ticket) {
+    auto board = wholeBoard(s, stat, ticket);
+    const auto n = static_cast<int64_t>(board.size());
+    for (int64_t pos = 0; pos < n; ++pos) {
+        const std::string& id = board[static_cast<std::size_t>(pos)];
+        auto r = s.call("/v1/leaderboard/rank", {{"statistic", stat}, {"player_id", id}}, ticket);
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.j["position"], pos) << id;
+        for (int64_t max : {1, 4, 5}) {
+            auto a = s.call("/v1/leaderboard/around", {{"statistic", stat}, {"player_id", id}, {"max_results", max}},
+                            ticket);
+            ASSERT_EQ(a.status, 200) << a.body;
+            int64_t start = std::clamp<int64_t>(pos - (max - 1) / 2, 0, std::max<int64_t>(0, n - max));
+            auto& e = a.j["entries"];
+            ASSERT_EQ(static_cast<int64_t>(e.size()), std::min(max, n)) << id << " " << max;
+            for (std::size_t k = 0; k < e.size(); ++k) {
+                EXPECT_EQ(e[k]["position"], start + static_cast<int64_t>(k)) << id << " " << max;
+                EXPECT_EQ(e[k]["player_id"], board[static_cast<std::size_t>(start) + k]) << id << " " << max;
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(Srv, RankAndTheEntriesAroundAPlayer) {
+    ASSERT_EQ(server->cli({"set-aggregation", server->title, "Level", "last"}).exitCode, 0);
+    // Ties, negative values, and values on both sides of the bucket edges (255/256, 65535/65536, 2^24).
+    const int64_t values[] = {300, 50, 50, 70, -5, 50, 1 << 24, 255, 256, -300, 50, 65536, 65535};
+    std::vector<std::string> ids, tickets;
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        auto [id, t] = server->registerPlayer("rk" + std::to_string(i) + "@example.com", "secret1",
+                                              "rank" + std::to_string(i), i == 2 ? "" : "Ranked " + std::to_string(i));
+        ids.push_back(id);
+        tickets.push_back(t);
+    }
+    auto put = [&](std::size_t player, int64_t v) {
+        server->call("/v1/statistics/update", {{"statistics", {{{"name", "Level"}, {"value", v}}}}}, tickets[player]);
+    };
+    for (std::size_t i = 0; i < std::size(values); ++i) put(i, values[i]);
+    put(0, 40);      // down across a bucket edge
+    put(9, 1 << 24); // up across every level, tied behind player 6
+    put(1, 70);      // leaves the 50s for a tie at 70
+    const std::string& t = tickets[3];
+    expectRanksMatchTheBoard(*server, "Level", t);
+
+    // The caller by default; display names as on the board.
+    auto mine = server->call("/v1/leaderboard/rank", {{"statistic", "Level"}}, tickets[6]);
+    EXPECT_EQ(mine.j, (json{{"statistic", "Level"}, {"player_id", ids[6]}, {"position", 0}, {"value", 1 << 24}}));
+    auto around = server->call("/v1/leaderboard/around", {{"statistic", "Level"}, {"max_results", 3}}, tickets[6]);
+    EXPECT_EQ(around.j["entries"][0]["display_name"], "Ranked 6");
+    EXPECT_EQ(around.j["entries"][1]["player_id"], ids[9]);
+
+    // No entry: no position, no entries.
+    auto [newcomer, nt] = server->registerPlayer("rk-new@example.com", "secret1", "newcomer");
+    for (const json& who : {json{{"statistic", "Level"}}, json{{"statistic", "Level"}, {"player_id", "0123456789ABCDEF"}},
+                            json{{"statistic", "Nothing"}, {"player_id", ids[0]}}}) {
+        auto r = server->call("/v1/leaderboard/rank", who, nt);
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_FALSE(r.j.contains("position")) << r.body;
+        EXPECT_EQ(server->call("/v1/leaderboard/around", who, nt).j["entries"], json::array()) << who;
+    }
+    EXPECT_EQ(server->call("/v1/leaderboard/around", {{"statistic", "Level"}, {"max_results", 0}}, t).j["entries"],
+              json::array());
+    EXPECT_EQ(server->call("/v1/leaderboard/around", {{"statistic", "Level"}, {"max_results", 1000}}, t).j["entries"].size(),
+              std::size(values));
+    for (const json& bad : {json{{"statistic", "Level"}, {"player_id", 7}}, json{{"statistic", "Level"}, {"max_results", -1}},
+                            json{{"player_id", ids[0]}}})
+        EXPECT_EQ(server->call("/v1/leaderboard/around", bad, t).name(), "InvalidRequest") << bad;
+    EXPECT_EQ(server->call("/v1/leaderboard/rank", {{"statistic", "Level"}}).status, 401);
+}
+
+TEST_F(Srv, RanksOfASeededBoard) {
+    ASSERT_EQ(server->cli({"seed-leaderboard", server->title, "Seeded", "300"}).exitCode, 0);
+    auto [id, t] = server->registerPlayer("seeded@example.com", "secret1", "seeded");
+    server->call("/v1/statistics/update", {{"statistics", {{{"name", "Seeded"}, {"value", 500000}}}}}, t);
+    for (int64_t start : {0, 100, 200, 300}) {
+        auto page = server->call("/v1/leaderboard", {{"statistic", "Seeded"}, {"start_position", start}, {"max_results", 100}}, t);
+        for (auto& e : page.j["entries"]) {
+            auto r = server->call("/v1/leaderboard/rank", {{"statistic", "Seeded"}, {"player_id", e["player_id"]}}, t);
+            EXPECT_EQ(r.j["position"], e["position"]) << e;
+            EXPECT_EQ(r.j["value"], e["value"]) << e;
+        }
+    }
+}
+
 // ------------------------------------------------------------ bad input
 
 TEST_F(Srv, MalformedInput) {
@@ -1391,7 +1488,7 @@ TEST(ServerDocs, ApiExamplesWorkAsWritten) {
         }
         ++checked;
     }
-    EXPECT_GE(checked, 11u) << "the document's examples were not found";
+    EXPECT_GE(checked, 13u) << "the document's examples were not found";
     // The log-out example ended the session the calls used.
     EXPECT_EQ(s.call("/v1/account/info", json::object(), ticket).name(), "NotAuthenticated");
     // The error example is the answer to a wrong password.
