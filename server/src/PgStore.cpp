@@ -105,6 +105,9 @@ const std::pair<const char*, std::string> kStatements[] = {
     {"session_delete", "DELETE FROM sessions WHERE token_hash = $1"},
     {"session_delete_account", "DELETE FROM sessions WHERE account_id = $1"},
     {"lock_get", "SELECT until FROM rate_locks WHERE scope = $1 AND key = $2"},
+    // Events of one scope and key are counted one transaction at a time (across every server
+    // process), so that each count includes all the events before it.
+    {"event_serialise", "SELECT pg_advisory_xact_lock(hashtextextended($1 || '|' || $2, 0))"},
     {"event_insert", "INSERT INTO rate_events(scope, key, at) VALUES ($1, $2, $3)"},
     {"event_count", "SELECT count(*) FROM rate_events WHERE scope = $1 AND key = $2 AND at >= $3"},
     {"lock_set",
@@ -297,6 +300,7 @@ public:
     }
     int recordEvent(const std::string& scope, const std::string& key, int64_t now, int64_t since) override {
         return run(kWrite, [&](pqxx::transaction_base& w) {
+            w.exec_prepared("event_serialise", scope, key);
             w.exec_prepared("event_insert", scope, key, now);
             return w.exec_prepared("event_count", scope, key, since)[0][0].as<int>();
         });

@@ -293,11 +293,15 @@ void Service::limitPerClient(const std::string& scope, const std::string& addres
     limitPerHour(scope, sourceKey(address), perHour);
 }
 
+// Each call is counted before it runs and refused when its own count is beyond the limit, so
+// calls arriving at once (at one server or several) cannot all pass the check together.
 void Service::limitPerHour(const std::string& scope, const std::string& key, int perHour) {
     if (perHour <= 0) return;
     checkLocked(scope, key);
     int64_t now = clock_.nowMs();
-    if (store_.recordEvent(scope, key, now, now - kHourMs) >= perHour) store_.setLock(scope, key, now + kHourMs);
+    int n = store_.recordEvent(scope, key, now, now - kHourMs);
+    if (n >= perHour) store_.setLock(scope, key, now + kHourMs);
+    if (n > perHour) checkLocked(scope, key);
 }
 
 std::string Service::newSession(const AccountRow& a, const std::string& title, int64_t& expiresAt) {

@@ -1584,6 +1584,45 @@ TEST(ServerMail, ARelayWithoutTlsGetsNothingUnlessConfigured) {
     EXPECT_EQ(smtp.transcript.find("token="), std::string::npos) << smtp.transcript;
 }
 
+// Two processes on one PostgreSQL database are one service: whatever one records (sessions,
+// failures, locks, limits) the other obeys, and an attack spread over both counts once.
+TEST(ServerInstances, TwoServersOnOneDatabaseAreOne) {
+    if (!usePostgres()) GTEST_SKIP() << "SQLite serves from one process";
+    Server a(std::map<std::string, std::string>{{"limits.register_per_client_per_hour", "8"}});
+    a.start();
+    Server b{SameStoreAs{a}};
+    b.start();
+    Server* both[] = {&a, &b};
+
+    auto [id, ticket] = a.registerPlayer("twin@example.com", "secret1", "twin");
+    EXPECT_EQ(b.call("/v1/account/info", json::object(), ticket).j["player_id"], id);
+    EXPECT_EQ(b.call("/v1/session/refresh", json::object(), ticket).status, 200);
+    std::string second = b.login("twin@example.com", "secret1");
+    EXPECT_EQ(a.call("/v1/logout", json::object(), second).status, 200);
+    EXPECT_EQ(b.call("/v1/account/info", json::object(), second).status, 401);
+
+    // Five wrong passwords, alternately on each, lock the account for this source on both.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(both[i % 2]->call("/v1/login", {{"email", "twin@example.com"}, {"password", "guess"}}).code(), 1142);
+    for (Server* s : both)
+        EXPECT_EQ(s->call("/v1/login", {{"email", "twin@example.com"}, {"password", "secret1"}}).code(), 1199);
+
+    // The registration limit (8 an hour, one used above) holds for registrations sent to
+    // both at once: exactly seven more get through.
+    std::atomic<int> accepted{0}, limited{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 24; ++i)
+        clients.emplace_back([&, i] {
+            auto r = both[i % 2]->call("/v1/register", {{"email", "rush" + std::to_string(i) + "@example.com"},
+                                                        {"password", "secret1"}, {"username", "rush" + std::to_string(i)}});
+            if (r.status == 200) ++accepted;
+            else if (r.code() == 1199) ++limited;
+        });
+    for (auto& c : clients) c.join();
+    EXPECT_EQ(accepted.load(), 7);
+    EXPECT_EQ(limited.load(), 17);
+}
+
 class PgOutage : public Srv {};
 
 TEST_F(PgOutage, DatabaseGoingAwayAndComingBack) {
