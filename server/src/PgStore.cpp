@@ -100,7 +100,10 @@ const std::pair<const char*, std::string> kStatements[] = {
     {"session_create",
      "INSERT INTO sessions(token_hash, account_id, title_id, created_at, expires_at) "
      "VALUES ($1, $2, $3, $4, $5)"},
-    {"session_get", "SELECT account_id, title_id, expires_at FROM sessions WHERE token_hash = $1"},
+    {"session_get",
+     "SELECT a.id, a.email, a.email_norm, a.username, a.username_norm, a.display_name, a.password_hash, a.banned, "
+     "a.created_at, s.title_id, s.expires_at FROM sessions s JOIN accounts a ON a.id = s.account_id "
+     "WHERE s.token_hash = $1"},
     {"session_extend", "UPDATE sessions SET expires_at = $3 WHERE token_hash = $1 AND expires_at > $2"},
     {"session_delete", "DELETE FROM sessions WHERE token_hash = $1"},
     {"session_delete_account", "DELETE FROM sessions WHERE account_id = $1"},
@@ -267,7 +270,7 @@ public:
         return run(kRead, [&](pqxx::transaction_base& w) -> std::optional<SessionRow> {
             auto r = w.exec_prepared("session_get", tokenHash);
             if (r.empty()) return std::nullopt;
-            return SessionRow{r[0][0].as<std::string>(), r[0][1].as<std::string>(), r[0][2].as<int64_t>()};
+            return SessionRow{readAccount(r[0]), r[0][9].as<std::string>(), r[0][10].as<int64_t>()};
         });
     }
     bool extendSession(const std::string& tokenHash, int64_t now, int64_t expiresAt) override {

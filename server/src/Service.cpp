@@ -326,10 +326,8 @@ Service::Session Service::authenticate(const Request& r) {
     auto s = store_.session(tokenHash);
     if (!s) failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
     if (s->expiresAt <= clock_.nowMs()) failWith(401, codes::Generic, "SessionExpired", "the session has expired");
-    auto a = store_.accountById(s->accountId);
-    if (!a) failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
-    if (a->banned) failWith(403, codes::AccountBanned, "AccountBanned", "the account is banned");
-    return {std::move(*a), s->titleId, std::move(tokenHash)};
+    if (s->account.banned) failWith(403, codes::AccountBanned, "AccountBanned", "the account is banned");
+    return {std::move(s->account), s->titleId, std::move(tokenHash)};
 }
 
 Response Service::registerPlayer(const Request& r) {

@@ -251,6 +251,11 @@ AccountRow readAccount(Stmt& s) {
 constexpr const char* kAccountCols =
     "id, email, email_norm, username, username_norm, display_name, password_hash, banned, created_at";
 
+constexpr const char* kSessionSql =
+    "SELECT a.id, a.email, a.email_norm, a.username, a.username_norm, a.display_name, a.password_hash, a.banned, "
+    "a.created_at, s.title_id, s.expires_at FROM sessions s JOIN accounts a ON a.id = s.account_id "
+    "WHERE s.token_hash = ?";
+
 class SqliteStore final : public Store {
 public:
     SqliteStore(std::string path, std::string sync, int readers)
@@ -362,9 +367,9 @@ public:
     }
     std::optional<SessionRow> session(const std::string& tokenHash) override {
         return read([&](Conn& c) -> std::optional<SessionRow> {
-            auto s = c.prepare("SELECT account_id, title_id, expires_at FROM sessions WHERE token_hash = ?");
+            auto s = c.prepare(kSessionSql);
             if (!s.bind(1, tokenHash).step()) return std::nullopt;
-            return SessionRow{s.text(0), s.text(1), s.i64(2)};
+            return SessionRow{readAccount(s), s.text(9), s.i64(10)};
         });
     }
     bool extendSession(const std::string& tokenHash, int64_t now, int64_t expiresAt) override {

@@ -41,7 +41,7 @@ struct AccountRow {
 };
 
 struct SessionRow {
-    std::string accountId;
+    AccountRow account;
     std::string titleId;
     int64_t expiresAt = 0;
 };
@@ -93,6 +93,7 @@ public:
 
     virtual void createSession(const std::string& tokenHash, const std::string& accountId,
                                const std::string& titleId, int64_t now, int64_t expiresAt) = 0;
+    // The session with its account, in one query (every authenticated call asks).
     virtual std::optional<SessionRow> session(const std::string& tokenHash) = 0;
     // Moves a session's expiry to expiresAt while it is live at now; false when it is not.
     virtual bool extendSession(const std::string& tokenHash, int64_t now, int64_t expiresAt) = 0;
