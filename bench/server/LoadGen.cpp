@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         else { std::cerr << "unknown option " << k << "\n"; return 2; }
     }
     if (port <= 0) {
-        std::cerr << "usage: corvalis-server-bench --port P [--scenario leaderboard|update|login] [--flood N] "
+        std::cerr << "usage: corvalis-server-bench --port P [--scenario leaderboard|rank|around|update|login] [--flood N] "
                      "[--connections C] [--requests N] [--seconds S]\n";
         return 2;
     }
@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
         }
     }
     std::atomic<long> issued{0}, errors{0}, floodSent{0}, floodShed{0};
+    std::atomic<int> lastErrorStatus{0};
     std::atomic<bool> measuring{true};
     // A registration flood beside the measured calls: every registration costs the server a hash.
     std::vector<std::thread> flooders;
@@ -168,6 +169,13 @@ int main(int argc, char** argv) {
                     int64_t start = deepPage ? static_cast<int64_t>(rng() % static_cast<uint64_t>(boardSize)) : 0;
                     path = "/v1/leaderboard";
                     payload = json{{"statistic", statistic}, {"start_position", start}, {"max_results", 20}}.dump();
+                } else if (scenario == "rank" || scenario == "around") {
+                    // A random seeded player (ids as seed-leaderboard makes them), anywhere on the board.
+                    char id[32];
+                    std::snprintf(id, sizeof id, "B%015llX",
+                                  static_cast<unsigned long long>(rng() % static_cast<uint64_t>(boardSize)));
+                    path = "/v1/leaderboard/" + scenario;
+                    payload = json{{"statistic", statistic}, {"player_id", id}, {"max_results", 11}}.dump();
                 } else if (scenario == "update") {
                     path = "/v1/statistics/update";
                     payload = json{{"statistics", {{{"name", "Bench" + statistic}, {"value", ++value}}}}}.dump();
@@ -181,6 +189,7 @@ int main(int argc, char** argv) {
                 double ms = std::chrono::duration<double, std::milli>(Clk::now() - a).count();
                 if (s != 200) {
                     ++errors;
+                    lastErrorStatus = s;
                     if (s < 0) break;
                 }
                 mine.push_back(ms);
@@ -200,5 +209,6 @@ int main(int argc, char** argv) {
     std::printf("scenario=%s connections=%d requests=%zu errors=%ld seconds=%.2f rps=%.0f p50_ms=%.2f p99_ms=%.2f\n",
                 scenario.c_str(), connections, latencies.size(), errors.load(), elapsed,
                 static_cast<double>(latencies.size()) / elapsed, p50, p99);
+    if (errors.load() > 0) std::printf("   errors: last status %d\n", lastErrorStatus.load());
     return errors.load() == 0 ? 0 : 1;
 }

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Benchmarks corvalis-server on loopback, on SQLite and on PostgreSQL (a cluster this script
 # starts in a temporary folder, as an unprivileged user when run as root). Bounded: every
-# scenario stops after a fixed request count or time. Usage: bench/server/run.sh [BIN_DIR]
-# BIN_DIR holds corvalis-server and corvalis-server-bench (default: build/bench/bin).
+# scenario stops after a fixed request count or time.
+# Usage: bench/server/run.sh [--flood] [BIN_DIR]
+# BIN_DIR holds corvalis-server and corvalis-server-bench (default: build/bench/bin). --flood
+# runs only the log-ins beside a registration flood (no leaderboard seeded).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+flood_only=0
+if [[ ${1:-} == --flood ]]; then flood_only=1; shift; fi
 bin=${1:-$here/../../build/bench/bin}
 server=$bin/corvalis-server
 load=$bin/corvalis-server-bench
@@ -43,6 +47,7 @@ bench_backend() { # $1 name, $2 database section
 listen = "127.0.0.1"
 port = 0
 access_log = ""
+max_connections_per_address = 1000
 [tls]
 enabled = false
 [database]
@@ -58,19 +63,27 @@ register_per_client_per_hour = 0
 reset_per_client_per_hour = 0
 TOML
     "$server" --config "$cfg" add-title BE7C4 Bench >/dev/null
-    echo "== $1: seeding $entries leaderboard entries"
-    local t0=$(date +%s.%N)
-    "$server" --config "$cfg" seed-leaderboard BE7C4 Score "$entries" >/dev/null
-    echo "   seeded in $(echo "$(date +%s.%N) - $t0" | bc) s"
+    if [[ $flood_only -eq 0 ]]; then
+        echo "== $1: seeding $entries leaderboard entries"
+        local t0=$(date +%s.%N)
+        "$server" --config "$cfg" seed-leaderboard BE7C4 Score "$entries" >/dev/null
+        echo "   seeded in $(echo "$(date +%s.%N) - $t0" | bc) s"
+    fi
     start_server "$cfg"
     echo "== $1 on port $port"
-    "$load" --port "$port" --scenario leaderboard --connections 32 --requests 40000 --seconds 20 --board-size "$entries"
-    "$load" --port "$port" --scenario leaderboard --connections 16 --requests 400 --seconds 20 --board-size "$entries" --deep-fraction 1
-    "$load" --port "$port" --scenario update --connections 32 --requests 40000 --seconds 20
-    "$load" --port "$port" --scenario login --connections 32 --requests 2000 --seconds 20
+    if [[ $flood_only -eq 0 ]]; then
+        "$load" --port "$port" --scenario leaderboard --connections 32 --requests 40000 --seconds 20 --board-size "$entries"
+        "$load" --port "$port" --scenario leaderboard --connections 16 --requests 40000 --seconds 20 --board-size "$entries"
+        "$load" --port "$port" --scenario rank --connections 16 --requests 40000 --seconds 20 --board-size "$entries"
+        "$load" --port "$port" --scenario around --connections 16 --requests 40000 --seconds 20 --board-size "$entries"
+        "$load" --port "$port" --scenario leaderboard --connections 16 --requests 400 --seconds 20 --board-size "$entries" --deep-fraction 1
+        "$load" --port "$port" --scenario update --connections 32 --requests 40000 --seconds 20
+        "$load" --port "$port" --scenario login --connections 32 --requests 2000 --seconds 20
+    fi
     echo "   log-ins beside a registration flood of 64 connections:"
     "$load" --port "$port" --scenario login --connections 8 --requests 1000 --seconds 20
-    "$load" --port "$port" --scenario login --connections 8 --requests 1000 --seconds 20 --flood 64
+    # Log-ins refused under the flood are part of the result, not a failure of the run.
+    "$load" --port "$port" --scenario login --connections 8 --requests 1000 --seconds 20 --flood 64 || true
     kill "$pid"; wait "$pid" || true; pid=""
 }
 

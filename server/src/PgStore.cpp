@@ -3,11 +3,14 @@
 // deadlocks, broken connections reopened on the next call (so the service recovers when the
 // database comes back).
 
+#include "BoardCounts.h"
 #include "Store.h"
 
 #include <pqxx/pqxx>
 
+#include <algorithm>
 #include <chrono>
+#include <tuple>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -68,6 +71,15 @@ CREATE TABLE recovery_tokens(
 DROP INDEX player_statistics_board;
 CREATE INDEX player_statistics_board ON player_statistics(title_id, name, value DESC, seq, account_id);
 )SQL",
+    R"SQL(
+CREATE TABLE board_counts(
+    title_id TEXT NOT NULL, name TEXT NOT NULL, level INTEGER NOT NULL, bucket BIGINT NOT NULL,
+    n BIGINT NOT NULL, PRIMARY KEY (title_id, name, level, bucket));
+INSERT INTO board_counts SELECT title_id, name, 0, value, count(*) FROM player_statistics GROUP BY title_id, name, value;
+INSERT INTO board_counts SELECT title_id, name, 8, value >> 8, count(*) FROM player_statistics GROUP BY title_id, name, value >> 8;
+INSERT INTO board_counts SELECT title_id, name, 16, value >> 16, count(*) FROM player_statistics GROUP BY title_id, name, value >> 16;
+INSERT INTO board_counts SELECT title_id, name, 24, value >> 24, count(*) FROM player_statistics GROUP BY title_id, name, value >> 24;
+)SQL",
 };
 
 constexpr const char* kAccountCols =
@@ -88,9 +100,17 @@ const std::pair<const char*, std::string> kStatements[] = {
     {"session_create",
      "INSERT INTO sessions(token_hash, account_id, title_id, created_at, expires_at) "
      "VALUES ($1, $2, $3, $4, $5)"},
-    {"session_get", "SELECT account_id, title_id, expires_at FROM sessions WHERE token_hash = $1"},
+    {"session_get",
+     "SELECT a.id, a.email, a.email_norm, a.username, a.username_norm, a.display_name, a.password_hash, a.banned, "
+     "a.created_at, s.title_id, s.expires_at FROM sessions s JOIN accounts a ON a.id = s.account_id "
+     "WHERE s.token_hash = $1"},
+    {"session_extend", "UPDATE sessions SET expires_at = $3 WHERE token_hash = $1 AND expires_at > $2"},
+    {"session_delete", "DELETE FROM sessions WHERE token_hash = $1"},
     {"session_delete_account", "DELETE FROM sessions WHERE account_id = $1"},
     {"lock_get", "SELECT until FROM rate_locks WHERE scope = $1 AND key = $2"},
+    // Events of one scope and key are counted one transaction at a time (across every server
+    // process), so that each count includes all the events before it.
+    {"event_serialise", "SELECT pg_advisory_xact_lock(hashtextextended($1 || '|' || $2, 0))"},
     {"event_insert", "INSERT INTO rate_events(scope, key, at) VALUES ($1, $2, $3)"},
     {"event_count", "SELECT count(*) FROM rate_events WHERE scope = $1 AND key = $2 AND at >= $3"},
     {"lock_set",
@@ -104,26 +124,30 @@ const std::pair<const char*, std::string> kStatements[] = {
     {"agg_set",
      "INSERT INTO statistic_definitions(title_id, name, aggregation) VALUES ($1, $2, $3) "
      "ON CONFLICT (title_id, name) DO UPDATE SET aggregation = excluded.aggregation"},
-    // Aggregation inside one atomic upsert, so concurrent uploads of one player never lose
-    // or lower a value under READ COMMITTED. seq moves only when the value changes.
-    {"stat_put_max",
-     "INSERT INTO player_statistics AS p(title_id, name, account_id, value, seq, updated_at) "
-     "VALUES ($1, $2, $3, $4, nextval('player_statistics_seq'), $5) "
-     "ON CONFLICT (title_id, name, account_id) DO UPDATE SET value = excluded.value, "
-     "seq = excluded.seq, updated_at = excluded.updated_at WHERE excluded.value > p.value"},
-    {"stat_put_last",
-     "INSERT INTO player_statistics AS p(title_id, name, account_id, value, seq, updated_at) "
-     "VALUES ($1, $2, $3, $4, nextval('player_statistics_seq'), $5) "
-     "ON CONFLICT (title_id, name, account_id) DO UPDATE SET value = excluded.value, "
-     "seq = excluded.seq, updated_at = excluded.updated_at WHERE excluded.value <> p.value"},
-    {"stat_put_sum",
-     "INSERT INTO player_statistics AS p(title_id, name, account_id, value, seq, updated_at) "
-     "VALUES ($1, $2, $3, $4, nextval('player_statistics_seq'), $5) "
-     "ON CONFLICT (title_id, name, account_id) DO UPDATE SET "
-     "value = LEAST(GREATEST(p.value::numeric + excluded.value, -2147483648), 2147483647)::bigint, seq = excluded.seq, updated_at = excluded.updated_at "
-     "WHERE excluded.value <> 0"},
-    {"stat_value",
-     "SELECT value FROM player_statistics WHERE title_id = $1 AND name = $2 AND account_id = $3"},
+    // The first value of an entry, or nothing when it exists (then it is locked and read).
+    {"stat_insert",
+     "INSERT INTO player_statistics(title_id, name, account_id, value, seq, updated_at) "
+     "VALUES ($1, $2, $3, $4, nextval('player_statistics_seq'), $5) ON CONFLICT DO NOTHING RETURNING value"},
+    {"stat_lock",
+     "SELECT value FROM player_statistics WHERE title_id = $1 AND name = $2 AND account_id = $3 FOR UPDATE"},
+    // seq moves only when the value changes.
+    {"stat_set",
+     "UPDATE player_statistics SET value = $4, seq = nextval('player_statistics_seq'), updated_at = $5 "
+     "WHERE title_id = $1 AND name = $2 AND account_id = $3"},
+    {"count_add",
+     "INSERT INTO board_counts(title_id, name, level, bucket, n) VALUES ($1, $2, $3, $4, $5) "
+     "ON CONFLICT (title_id, name, level, bucket) DO UPDATE SET n = board_counts.n + excluded.n"},
+    {"count_clear", "DELETE FROM board_counts WHERE title_id = $1 AND name = $2"},
+    {"count_rebuild_0", rebuildCountsSql(0)},
+    {"count_rebuild_8", rebuildCountsSql(8)},
+    {"count_rebuild_16", rebuildCountsSql(16)},
+    {"count_rebuild_24", rebuildCountsSql(24)},
+    {"rank", kRankSql},
+    {"entry", kEntrySql},
+    {"ahead_tied", kAheadTiedSql},
+    {"ahead_above", kAheadAboveSql},
+    {"behind_tied", kBehindTiedSql},
+    {"behind_below", kBehindBelowSql},
     {"board",
      "SELECT s.account_id, a.display_name, s.value FROM "
      "(SELECT account_id, value, seq FROM player_statistics WHERE title_id = $1 AND name = $2 "
@@ -169,7 +193,7 @@ AccountRow readAccount(const pqxx::row& r) {
     throw Conflict(Conflict::Field::Other, msg);
 }
 
-constexpr int kWrite = 0, kRead = 1;
+constexpr int kWrite = 0, kRead = 1, kSnapshot = 2;
 
 class PgStore final : public Store {
 public:
@@ -246,7 +270,17 @@ public:
         return run(kRead, [&](pqxx::transaction_base& w) -> std::optional<SessionRow> {
             auto r = w.exec_prepared("session_get", tokenHash);
             if (r.empty()) return std::nullopt;
-            return SessionRow{r[0][0].as<std::string>(), r[0][1].as<std::string>(), r[0][2].as<int64_t>()};
+            return SessionRow{readAccount(r[0]), r[0][9].as<std::string>(), r[0][10].as<int64_t>()};
+        });
+    }
+    bool extendSession(const std::string& tokenHash, int64_t now, int64_t expiresAt) override {
+        return run(kWrite, [&](pqxx::transaction_base& w) {
+            return w.exec_prepared("session_extend", tokenHash, now, expiresAt).affected_rows() > 0;
+        });
+    }
+    bool deleteSession(const std::string& tokenHash) override {
+        return run(kWrite, [&](pqxx::transaction_base& w) {
+            return w.exec_prepared("session_delete", tokenHash).affected_rows() > 0;
         });
     }
     void deleteSessions(const std::string& accountId) override {
@@ -269,6 +303,7 @@ public:
     }
     int recordEvent(const std::string& scope, const std::string& key, int64_t now, int64_t since) override {
         return run(kWrite, [&](pqxx::transaction_base& w) {
+            w.exec_prepared("event_serialise", scope, key);
             w.exec_prepared("event_insert", scope, key, now);
             return w.exec_prepared("event_count", scope, key, since)[0][0].as<int>();
         });
@@ -305,18 +340,31 @@ public:
     }
     std::vector<StatValue> updateStatistics(const std::string& title, const std::string& accountId,
                                             const std::vector<StatUpdate>& updates, int64_t now) override {
+        // The entry is inserted or locked, so concurrent uploads of one player never lose or
+        // lower a value under READ COMMITTED; the counts change last, in one order for every
+        // transaction, so that two of them never wait on each other's count rows.
         return run(kWrite, [&](pqxx::transaction_base& w) {
             std::vector<StatValue> out;
+            std::vector<std::pair<std::string, CountDelta>> deltas;
             for (const auto& u : updates) {
                 auto ar = w.exec_prepared("agg_get", title, u.name);
                 Aggregation agg = ar.empty() ? Aggregation::Max
                                              : parseAggregation(ar[0][0].as<std::string>()).value_or(Aggregation::Max);
-                const char* stmt = agg == Aggregation::Sum ? "stat_put_sum"
-                                   : agg == Aggregation::Last ? "stat_put_last" : "stat_put_max";
-                w.exec_prepared(stmt, title, u.name, accountId, u.value, now);
-                auto r = w.exec_prepared("stat_value", title, u.name, accountId);
-                out.push_back({u.name, r.empty() ? u.value : r[0][0].as<int64_t>()});
+                std::optional<int64_t> old;
+                int64_t v = u.value;
+                if (w.exec_prepared("stat_insert", title, u.name, accountId, u.value, now).empty()) {
+                    old = w.exec_prepared("stat_lock", title, u.name, accountId)[0][0].as<int64_t>();
+                    v = applyAggregation(agg, old, u.value);
+                    if (v != *old) w.exec_prepared("stat_set", title, u.name, accountId, v, now);
+                }
+                for (const auto& d : countDeltas(old, v)) deltas.push_back({u.name, d});
+                out.push_back({u.name, v});
             }
+            std::sort(deltas.begin(), deltas.end(), [](const auto& a, const auto& b) {
+                return std::tie(a.first, a.second.level, a.second.bucket) <
+                       std::tie(b.first, b.second.level, b.second.bucket);
+            });
+            for (const auto& [name, d] : deltas) w.exec_prepared("count_add", title, name, d.level, d.bucket, d.delta);
             return out;
         });
     }
@@ -329,6 +377,35 @@ public:
             return rows;
         });
     }
+    std::optional<RankRow> rank(const std::string& title, const std::string& stat,
+                                const std::string& accountId) override {
+        return run(kRead, [&](pqxx::transaction_base& w) { return rankIn(w, title, stat, accountId); });
+    }
+    std::optional<Neighbourhood> neighbourhood(const std::string& title, const std::string& stat,
+                                               const std::string& accountId, int64_t reach) override {
+        return run(kSnapshot, [&](pqxx::transaction_base& w) -> std::optional<Neighbourhood> {
+            auto r = rankIn(w, title, stat, accountId);
+            if (!r) return std::nullopt;
+            auto e = w.exec_prepared("entry", title, stat, accountId);
+            if (e.empty()) return std::nullopt;
+            Neighbourhood n;
+            n.position = r->position;
+            n.player = {e[0][0].as<std::string>(), optText(e[0][1]), e[0][2].as<int64_t>()};
+            int64_t seq = e[0][3].as<int64_t>();
+            auto rows = [](const pqxx::result& res, std::vector<BoardRow>& into) {
+                for (const auto& row : res) into.push_back({row[0].as<std::string>(), optText(row[1]), row[2].as<int64_t>()});
+            };
+            auto side = [&](const char* tied, const char* other, std::vector<BoardRow>& into) {
+                rows(w.exec_prepared(tied, title, stat, n.player.value, seq, reach), into);
+                auto left = reach - static_cast<int64_t>(into.size());
+                if (left > 0) rows(w.exec_prepared(other, title, stat, n.player.value, left), into);
+            };
+            side("ahead_tied", "ahead_above", n.ahead);
+            side("behind_tied", "behind_below", n.behind);
+            return n;
+        });
+    }
+
     void createApplication(const std::string& appid, const std::string& token, const std::string& name,
                            int64_t now) override {
         run(kWrite, [&](pqxx::transaction_base& w) { w.exec_prepared("app_create", appid, token, name, now); return 0; });
@@ -381,17 +458,28 @@ public:
                    ", 'B' || lpad(upper(to_hex(i)), 15, '0'), (i::numeric * 2654435761 % 1000000)::bigint, "
                    "nextval('player_statistics_seq'), " + std::to_string(now) +
                    " FROM generate_series(0, " + n + " - 1) AS i ON CONFLICT DO NOTHING");
+            w.exec_prepared("count_clear", title, stat);
+            for (const char* level : {"count_rebuild_0", "count_rebuild_8", "count_rebuild_16", "count_rebuild_24"})
+                w.exec_prepared(level, title, stat);
             return 0;
         });
         // Sets the visibility map so deep leaderboard pages are index-only scans.
         run(kRead, [&](pqxx::transaction_base& w) {
             w.exec("VACUUM ANALYZE player_statistics");
             w.exec("VACUUM ANALYZE accounts");
+            w.exec("VACUUM ANALYZE board_counts");
             return 0;
         });
     }
 
 private:
+    static std::optional<RankRow> rankIn(pqxx::transaction_base& w, const std::string& title, const std::string& stat,
+                                         const std::string& accountId) {
+        auto r = w.exec_prepared("rank", title, stat, accountId);
+        if (r.empty()) return std::nullopt;
+        return RankRow{r[0][1].as<int64_t>(), r[0][0].as<int64_t>()};
+    }
+
     std::unique_ptr<pqxx::connection> connect() {
         try {
             auto c = std::make_unique<pqxx::connection>(url_);
@@ -435,7 +523,7 @@ private:
     // Runs f in a transaction; retries deadlocks, and once more on a fresh connection when the
     // leased one turns out broken.
     // mode: kWrite (one READ COMMITTED transaction), kRead (autocommit: one statement or reads
-    // that need no common snapshot).
+    // that need no common snapshot), kSnapshot (reads from one snapshot).
     template <class F>
     auto run(int mode, F&& f) -> decltype(f(std::declval<pqxx::transaction_base&>())) {
         int brokenRetries = 0;
@@ -446,6 +534,12 @@ private:
                 if (mode == kRead) {
                     pqxx::nontransaction tx(*l.c);
                     return f(tx);
+                }
+                if (mode == kSnapshot) {
+                    pqxx::transaction<pqxx::repeatable_read, pqxx::read_only> tx(*l.c);
+                    auto r = f(tx);
+                    tx.commit();
+                    return r;
                 }
                 pqxx::work tx(*l.c);
                 auto r = f(tx);

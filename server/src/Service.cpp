@@ -183,12 +183,16 @@ Response Service::dispatch(const Request& r) {
     static const std::map<std::string, Handler> routes = {
         {"/v1/register", &Service::registerPlayer},
         {"/v1/login", &Service::login},
+        {"/v1/session/refresh", &Service::refreshSession},
+        {"/v1/logout", &Service::logout},
         {"/v1/account/info", &Service::accountInfo},
         {"/v1/account/display-name", &Service::updateDisplayName},
         {"/v1/account/recovery-email", &Service::recoveryEmail},
         {"/v1/account/reset-password", &Service::resetPassword},
         {"/v1/statistics/update", &Service::updateStatistics},
         {"/v1/leaderboard", &Service::leaderboard},
+        {"/v1/leaderboard/rank", &Service::leaderboardRank},
+        {"/v1/leaderboard/around", &Service::leaderboardAround},
     };
     if (p == "/_test/clock" && config_.clockControl) return testClock(r);
     if (p == "/_test/counters" && config_.clockControl)
@@ -289,11 +293,15 @@ void Service::limitPerClient(const std::string& scope, const std::string& addres
     limitPerHour(scope, sourceKey(address), perHour);
 }
 
+// Each call is counted before it runs and refused when its own count is beyond the limit, so
+// calls arriving at once (at one server or several) cannot all pass the check together.
 void Service::limitPerHour(const std::string& scope, const std::string& key, int perHour) {
     if (perHour <= 0) return;
     checkLocked(scope, key);
     int64_t now = clock_.nowMs();
-    if (store_.recordEvent(scope, key, now, now - kHourMs) >= perHour) store_.setLock(scope, key, now + kHourMs);
+    int n = store_.recordEvent(scope, key, now, now - kHourMs);
+    if (n >= perHour) store_.setLock(scope, key, now + kHourMs);
+    if (n > perHour) checkLocked(scope, key);
 }
 
 std::string Service::newSession(const AccountRow& a, const std::string& title, int64_t& expiresAt) {
@@ -314,13 +322,12 @@ Service::Session Service::authenticate(const Request& r) {
         h = h.substr(scheme.size());
     if (h.empty()) failWith(401, codes::Generic, "NotAuthenticated", "a session ticket is required");
     if (h.size() > 256) failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
-    auto s = store_.session(sha256Hex(h));
+    std::string tokenHash = sha256Hex(h);
+    auto s = store_.session(tokenHash);
     if (!s) failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
     if (s->expiresAt <= clock_.nowMs()) failWith(401, codes::Generic, "SessionExpired", "the session has expired");
-    auto a = store_.accountById(s->accountId);
-    if (!a) failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
-    if (a->banned) failWith(403, codes::AccountBanned, "AccountBanned", "the account is banned");
-    return {std::move(*a), s->titleId};
+    if (s->account.banned) failWith(403, codes::AccountBanned, "AccountBanned", "the account is banned");
+    return {std::move(s->account), s->titleId, std::move(tokenHash)};
 }
 
 Response Service::registerPlayer(const Request& r) {
@@ -403,6 +410,22 @@ Response Service::login(const Request& r) {
     int64_t expires = 0;
     std::string ticket = newSession(*a, title, expires);
     return ok(json{{"player_id", a->id}, {"session_ticket", ticket}, {"expires_at_ms", expires}});
+}
+
+Response Service::refreshSession(const Request& r) {
+    Session s = authenticate(r);
+    int64_t now = clock_.nowMs();
+    int64_t expires = now + static_cast<int64_t>(config_.sessionHours) * 3600000;
+    // Refused when it expired or was revoked between the check above and here.
+    if (!store_.extendSession(s.tokenHash, now, expires))
+        failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
+    return ok(json{{"expires_at_ms", expires}});
+}
+
+Response Service::logout(const Request& r) {
+    Session s = authenticate(r);
+    store_.deleteSession(s.tokenHash);
+    return ok(json::object());
 }
 
 Response Service::accountInfo(const Request& r) {
@@ -504,6 +527,28 @@ Response Service::updateStatistics(const Request& r) {
     return ok(json{{"statistics", arr}});
 }
 
+namespace {
+
+json boardEntry(int64_t position, const BoardRow& row) {
+    json e{{"position", position}, {"player_id", row.accountId}, {"value", row.value}};
+    if (row.displayName) e["display_name"] = *row.displayName;
+    return e;
+}
+
+struct BoardQuery {
+    std::string statistic, playerId;
+};
+
+// The statistic and the player ("player_id", else the caller) of a rank or around call.
+BoardQuery boardQuery(const json& j, const std::string& caller) {
+    BoardQuery q{reqString(j, "statistic"), optString(j, "player_id").value_or(caller)};
+    if (!isValidStatisticName(q.statistic)) badRequest("invalid statistic name");
+    if (q.playerId.size() > 64) badRequest("invalid player id");
+    return q;
+}
+
+} // namespace
+
 Response Service::leaderboard(const Request& r) {
     Session s = authenticate(r);
     json j = parseBody(r);
@@ -518,13 +563,45 @@ Response Service::leaderboard(const Request& r) {
     if (max > 0) {
         auto rows = store_.leaderboard(s.titleId, stat, start, max);
         int64_t pos = start;
-        for (const auto& row : rows) {
-            json e{{"position", pos++}, {"player_id", row.accountId}, {"value", row.value}};
-            if (row.displayName) e["display_name"] = *row.displayName;
-            entries.push_back(std::move(e));
-        }
+        for (const auto& row : rows) entries.push_back(boardEntry(pos++, row));
     }
     return ok(json{{"statistic", stat}, {"entries", entries}});
+}
+
+Response Service::leaderboardRank(const Request& r) {
+    Session s = authenticate(r);
+    BoardQuery q = boardQuery(parseBody(r), s.account.id);
+    json out{{"statistic", q.statistic}, {"player_id", q.playerId}};
+    if (auto rank = store_.rank(s.titleId, q.statistic, q.playerId)) {
+        out["position"] = rank->position;
+        out["value"] = rank->value;
+    }
+    return ok(out);
+}
+
+// max_results entries holding the player's, as many ahead as behind (one more behind for an
+// even count), moved down or up at the ends of the board so that the page stays full.
+Response Service::leaderboardAround(const Request& r) {
+    Session s = authenticate(r);
+    json j = parseBody(r);
+    BoardQuery q = boardQuery(j, s.account.id);
+    int64_t max = optInt(j, "max_results").value_or(10);
+    if (max < 0) badRequest("\"max_results\" must not be negative");
+    max = std::min<int64_t>(max, 100);
+    json entries = json::array();
+    std::optional<Neighbourhood> n;
+    if (max > 0) n = store_.neighbourhood(s.titleId, q.statistic, q.playerId, max - 1);
+    if (n) {
+        auto haveAhead = static_cast<int64_t>(n->ahead.size()), haveBehind = static_cast<int64_t>(n->behind.size());
+        int64_t ahead = std::min(haveAhead, std::max((max - 1) / 2, max - 1 - haveBehind));
+        int64_t behind = std::min(haveBehind, max - 1 - ahead);
+        for (int64_t k = ahead; k >= 1; --k)
+            entries.push_back(boardEntry(n->position - k, n->ahead[static_cast<std::size_t>(k - 1)]));
+        entries.push_back(boardEntry(n->position, n->player));
+        for (int64_t k = 1; k <= behind; ++k)
+            entries.push_back(boardEntry(n->position + k, n->behind[static_cast<std::size_t>(k - 1)]));
+    }
+    return ok(json{{"statistic", q.statistic}, {"entries", entries}});
 }
 
 // The own log-in: form in, four enciphered members out. Answers are always HTTP 200 with a code,

@@ -75,16 +75,21 @@ private:
     struct Session {
         AccountRow account;
         std::string titleId;
+        std::string tokenHash;
     };
     Response dispatch(const Request& r);
     Response registerPlayer(const Request& r);
     Response login(const Request& r);
+    Response refreshSession(const Request& r);
+    Response logout(const Request& r);
     Response accountInfo(const Request& r);
     Response updateDisplayName(const Request& r);
     Response recoveryEmail(const Request& r);
     Response resetPassword(const Request& r);
     Response updateStatistics(const Request& r);
     Response leaderboard(const Request& r);
+    Response leaderboardRank(const Request& r);
+    Response leaderboardAround(const Request& r);
     Response ownLogin(const Request& r);
     Response health();
     Response testClock(const Request& r);

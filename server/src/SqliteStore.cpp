@@ -1,6 +1,7 @@
 // SQLite back-end: one file in WAL mode, STRICT tables, one writer connection behind a mutex
 // and a pool of reader connections.
 
+#include "BoardCounts.h"
 #include "Config.h"
 #include "Store.h"
 
@@ -106,6 +107,16 @@ CREATE TABLE recovery_tokens(
     R"SQL(
 DROP INDEX player_statistics_board;
 CREATE INDEX player_statistics_board ON player_statistics(title_id, name, value DESC, seq, account_id);
+)SQL",
+    // 3: entries per value bucket, for ranks (see BoardCounts.h)
+    R"SQL(
+CREATE TABLE board_counts(
+    title_id TEXT NOT NULL, name TEXT NOT NULL, level INTEGER NOT NULL, bucket INTEGER NOT NULL,
+    n INTEGER NOT NULL, PRIMARY KEY (title_id, name, level, bucket)) STRICT, WITHOUT ROWID;
+INSERT INTO board_counts SELECT title_id, name, 0, value, count(*) FROM player_statistics GROUP BY title_id, name, value;
+INSERT INTO board_counts SELECT title_id, name, 8, value >> 8, count(*) FROM player_statistics GROUP BY title_id, name, value >> 8;
+INSERT INTO board_counts SELECT title_id, name, 16, value >> 16, count(*) FROM player_statistics GROUP BY title_id, name, value >> 16;
+INSERT INTO board_counts SELECT title_id, name, 24, value >> 24, count(*) FROM player_statistics GROUP BY title_id, name, value >> 24;
 )SQL",
 };
 
@@ -240,6 +251,11 @@ AccountRow readAccount(Stmt& s) {
 constexpr const char* kAccountCols =
     "id, email, email_norm, username, username_norm, display_name, password_hash, banned, created_at";
 
+constexpr const char* kSessionSql =
+    "SELECT a.id, a.email, a.email_norm, a.username, a.username_norm, a.display_name, a.password_hash, a.banned, "
+    "a.created_at, s.title_id, s.expires_at FROM sessions s JOIN accounts a ON a.id = s.account_id "
+    "WHERE s.token_hash = ?";
+
 class SqliteStore final : public Store {
 public:
     SqliteStore(std::string path, std::string sync, int readers)
@@ -351,9 +367,22 @@ public:
     }
     std::optional<SessionRow> session(const std::string& tokenHash) override {
         return read([&](Conn& c) -> std::optional<SessionRow> {
-            auto s = c.prepare("SELECT account_id, title_id, expires_at FROM sessions WHERE token_hash = ?");
+            auto s = c.prepare(kSessionSql);
             if (!s.bind(1, tokenHash).step()) return std::nullopt;
-            return SessionRow{s.text(0), s.text(1), s.i64(2)};
+            return SessionRow{readAccount(s), s.text(9), s.i64(10)};
+        });
+    }
+    bool extendSession(const std::string& tokenHash, int64_t now, int64_t expiresAt) override {
+        return write([&](Conn& c) {
+            c.prepare("UPDATE sessions SET expires_at = ? WHERE token_hash = ? AND expires_at > ?")
+                .bind(1, expiresAt).bind(2, tokenHash).bind(3, now).run();
+            return c.changes() > 0;
+        });
+    }
+    bool deleteSession(const std::string& tokenHash) override {
+        return write([&](Conn& c) {
+            c.prepare("DELETE FROM sessions WHERE token_hash = ?").bind(1, tokenHash).run();
+            return c.changes() > 0;
         });
     }
     void deleteSessions(const std::string& accountId) override {
@@ -453,6 +482,11 @@ public:
                               "value = excluded.value, seq = excluded.seq, updated_at = excluded.updated_at")
                         .bind(1, title).bind(2, u.name).bind(3, accountId).bind(4, v).bind(5, ++seq)
                         .bind(6, now).run();
+                    for (const auto& d : countDeltas(old, v))
+                        c.prepare("INSERT INTO board_counts(title_id, name, level, bucket, n) VALUES (?, ?, ?, ?, ?) "
+                                  "ON CONFLICT(title_id, name, level, bucket) DO UPDATE SET n = n + excluded.n")
+                            .bind(1, title).bind(2, u.name).bind(3, static_cast<int64_t>(d.level))
+                            .bind(4, d.bucket).bind(5, d.delta).run();
                 }
                 out.push_back({u.name, v});
             }
@@ -470,6 +504,46 @@ public:
             s.bind(1, title).bind(2, stat).bind(3, count).bind(4, start);
             while (s.step()) rows.push_back({s.text(0), s.optText(1), s.i64(2)});
             return rows;
+        });
+    }
+
+    std::optional<RankRow> rank(const std::string& title, const std::string& stat,
+                                const std::string& accountId) override {
+        return read([&](Conn& c) { return rankIn(c, title, stat, accountId); });
+    }
+    std::optional<Neighbourhood> neighbourhood(const std::string& title, const std::string& stat,
+                                               const std::string& accountId, int64_t reach) override {
+        return read([&](Conn& c) -> std::optional<Neighbourhood> {
+            c.exec("BEGIN"); // one snapshot for the rank and the rows
+            struct End {
+                Conn& c;
+                ~End() {
+                    try { c.exec("COMMIT"); } catch (...) {}
+                }
+            } end{c};
+            auto r = rankIn(c, title, stat, accountId);
+            if (!r) return std::nullopt;
+            Neighbourhood n;
+            n.position = r->position;
+            int64_t seq = 0;
+            {
+                auto s = c.prepare(kEntrySql);
+                if (!s.bind(1, title).bind(2, stat).bind(3, accountId).step()) return std::nullopt;
+                n.player = {s.text(0), s.optText(1), s.i64(2)};
+                seq = s.i64(3);
+            }
+            auto side = [&](const char* tied, const char* other, std::vector<BoardRow>& rows) {
+                auto t = c.prepare(tied);
+                t.bind(1, title).bind(2, stat).bind(3, n.player.value).bind(4, seq).bind(5, reach);
+                while (t.step()) rows.push_back({t.text(0), t.optText(1), t.i64(2)});
+                if (static_cast<int64_t>(rows.size()) >= reach) return;
+                auto o = c.prepare(other);
+                o.bind(1, title).bind(2, stat).bind(3, n.player.value).bind(4, reach - static_cast<int64_t>(rows.size()));
+                while (o.step()) rows.push_back({o.text(0), o.optText(1), o.i64(2)});
+            };
+            side(kAheadTiedSql, kAheadAboveSql, n.ahead);
+            side(kBehindTiedSql, kBehindBelowSql, n.behind);
+            return n;
         });
     }
 
@@ -562,9 +636,21 @@ public:
                 return 0;
             });
         }
+        write([&](Conn& c) { // the counts of the rows inserted above
+            c.prepare("DELETE FROM board_counts WHERE title_id = ? AND name = ?").bind(1, title).bind(2, stat).run();
+            for (int level : kBoardLevels) c.prepare(rebuildCountsSql(level)).bind(1, title).bind(2, stat).run();
+            return 0;
+        });
     }
 
 private:
+    static std::optional<RankRow> rankIn(Conn& c, const std::string& title, const std::string& stat,
+                                         const std::string& accountId) {
+        auto s = c.prepare(kRankSql);
+        if (!s.bind(1, title).bind(2, stat).bind(3, accountId).step()) return std::nullopt;
+        return RankRow{s.i64(1), s.i64(0)};
+    }
+
     static std::optional<Aggregation> aggregationIn(Conn& c, const std::string& title,
                                                     const std::string& stat) {
         auto s = c.prepare("SELECT aggregation FROM statistic_definitions WHERE title_id = ? AND name = ?");

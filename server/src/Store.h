@@ -41,7 +41,7 @@ struct AccountRow {
 };
 
 struct SessionRow {
-    std::string accountId;
+    AccountRow account;
     std::string titleId;
     int64_t expiresAt = 0;
 };
@@ -60,6 +60,18 @@ struct BoardRow {
     std::string accountId;
     std::optional<std::string> displayName;
     int64_t value = 0;
+};
+
+struct RankRow {
+    int64_t position = 0; // from 0, as on the board
+    int64_t value = 0;
+};
+
+// A player's entry and its nearest neighbours on a board, nearest first on each side.
+struct Neighbourhood {
+    int64_t position = 0;
+    BoardRow player;
+    std::vector<BoardRow> ahead, behind;
 };
 
 class Store {
@@ -81,7 +93,11 @@ public:
 
     virtual void createSession(const std::string& tokenHash, const std::string& accountId,
                                const std::string& titleId, int64_t now, int64_t expiresAt) = 0;
+    // The session with its account, in one query (every authenticated call asks).
     virtual std::optional<SessionRow> session(const std::string& tokenHash) = 0;
+    // Moves a session's expiry to expiresAt while it is live at now; false when it is not.
+    virtual bool extendSession(const std::string& tokenHash, int64_t now, int64_t expiresAt) = 0;
+    virtual bool deleteSession(const std::string& tokenHash) = 0;
     virtual void deleteSessions(const std::string& accountId) = 0;
     virtual void purgeExpired(int64_t now) = 0;
 
@@ -107,6 +123,13 @@ public:
     // Ordered by value (highest first), ties by who reached the value first.
     virtual std::vector<BoardRow> leaderboard(const std::string& title, const std::string& stat,
                                               int64_t start, int64_t count) = 0;
+    // The player's position in that order, in bounded time (see BoardCounts.h); nullopt
+    // without an entry.
+    virtual std::optional<RankRow> rank(const std::string& title, const std::string& stat,
+                                        const std::string& accountId) = 0;
+    // Up to `reach` entries on each side of the player's, from one snapshot.
+    virtual std::optional<Neighbourhood> neighbourhood(const std::string& title, const std::string& stat,
+                                                       const std::string& accountId, int64_t reach) = 0;
 
     virtual void createApplication(const std::string& appid, const std::string& token,
                                    const std::string& name, int64_t now) = 0;

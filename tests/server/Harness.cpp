@@ -180,6 +180,11 @@ Server::Server(std::map<std::string, std::string> overrides) {
     if (r.exitCode != 0) throw std::runtime_error("add-title failed: " + r.output);
 }
 
+Server::Server(SameStoreAs same) : title(same.first.title), dbUrl(same.first.dbUrl) {
+    configPath = tmp_.path / "server.toml";
+    writeConfig(same.first.overrides_);
+}
+
 Server::Server(FromInitFolder) {
     auto r = runCommand({serverBinary(), "init", "--plain-http", "--port", "0", "--dir", tmp_.path.string()});
     if (r.exitCode != 0)
@@ -192,6 +197,7 @@ Server::Server(FromInitFolder) {
 }
 
 void Server::writeConfig(std::map<std::string, std::string> overrides) {
+    overrides_ = overrides;
     std::map<std::string, std::map<std::string, std::string>> cfg = {
         {"server", {{"listen", "\"127.0.0.1\""}, {"port", "0"}, {"io_threads", "2"}, {"workers", "8"},
                     {"read_timeout_ms", "2000"}, {"idle_timeout_ms", "3000"}, {"shutdown_grace_ms", "10000"},

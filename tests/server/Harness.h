@@ -64,6 +64,11 @@ struct HttpResult {
 
 // Selects the Server made the way the documentation starts one (see below).
 struct FromInitFolder {};
+class Server;
+// Selects a second Server process on the first one's database and settings (PostgreSQL).
+struct SameStoreAs {
+    const Server& first;
+};
 
 class Server {
 public:
@@ -72,6 +77,7 @@ public:
     // A folder set up by `corvalis-server init --plain-http` (SQLite, its own title, whose
     // id init printed) instead of the test configuration.
     explicit Server(FromInitFolder);
+    explicit Server(SameStoreAs);
     void writeConfig(std::map<std::string, std::string> overrides);
     ~Server();
 
@@ -110,6 +116,7 @@ public:
 
 private:
     TempDir tmp_;
+    std::map<std::string, std::string> overrides_;
     void drainStdoutPipe();
     pid_t pid_ = -1;
     int stdoutPipe_ = -1;

@@ -276,6 +276,39 @@ TEST_F(Srv, Tokens) {
     EXPECT_EQ(expired.name(), "SessionExpired");
 }
 
+TEST_F(Srv, RefreshExtendsALiveSessionAndLogOutEndsIt) {
+    auto [id, other] = server->registerPlayer("life@example.com", "secret1", "lifetime");
+    auto l = server->call("/v1/login", {{"email", "life@example.com"}, {"password", "secret1"}});
+    std::string t = l.j["session_ticket"];
+    auto info = [&](const std::string& ticket) { return server->call("/v1/account/info", json::object(), ticket); };
+    server->advanceClock(23LL * 3600 * 1000);
+    auto refreshed = server->call("/v1/session/refresh", json::object(), t);
+    ASSERT_EQ(refreshed.status, 200) << refreshed.body;
+    EXPECT_NEAR(static_cast<double>(refreshed.j["expires_at_ms"].get<int64_t>() - l.j["expires_at_ms"].get<int64_t>()),
+                23.0 * 3600 * 1000, 5000.0);
+    server->advanceClock(2LL * 3600 * 1000); // 25 h after log-in: only the refreshed one lives
+    EXPECT_EQ(info(t).status, 200);
+    auto expired = server->call("/v1/session/refresh", json::object(), other);
+    EXPECT_EQ(expired.status, 401);
+    EXPECT_EQ(expired.name(), "SessionExpired");
+    EXPECT_EQ(info(other).name(), "SessionExpired"); // a refusal revives nothing
+
+    std::string third = server->login("life@example.com", "secret1");
+    auto out = server->call("/v1/logout", json::object(), t);
+    ASSERT_EQ(out.status, 200) << out.body;
+    EXPECT_EQ(out.j, json::object());
+    for (const char* path : {"/v1/account/info", "/v1/session/refresh", "/v1/logout"}) {
+        auto r = server->call(path, json::object(), t);
+        EXPECT_EQ(r.status, 401) << path;
+        EXPECT_EQ(r.name(), "NotAuthenticated") << path;
+    }
+    EXPECT_EQ(info(third).status, 200); // log-out ends that session only
+    EXPECT_EQ(server->call("/v1/logout", json::object()).status, 401);
+    // A ban ends the sessions: none can be kept alive.
+    ASSERT_EQ(server->cli({"ban", id}).exitCode, 0);
+    EXPECT_EQ(server->call("/v1/session/refresh", json::object(), third).status, 401);
+}
+
 TEST_F(Srv, BruteForceLockAndExpiry) {
     server->registerPlayer("bf@example.com", "secret1", "brute");
     for (int i = 0; i < 5; ++i)
@@ -604,6 +637,103 @@ TEST_F(Srv, LeaderboardOrderTiesAndLimits) {
     EXPECT_EQ(server->call("/v1/leaderboard", {{"statistic", "Score"}, {"start_position", -1}}, tickets[0]).code(), 1000);
     EXPECT_EQ(server->call("/v1/leaderboard", {{"statistic", "Nothing"}}, tickets[0]).j["entries"].size(), 0u);
     EXPECT_EQ(server->call("/v1/leaderboard", {{"statistic", "Score"}}).status, 401);
+}
+
+namespace {
+
+// The whole board as /v1/leaderboard lists it: player ids in order.
+std::vector<std::string> wholeBoard(Server& s, const std::string& stat, const std::string& ticket) {
+    std::vector<std::string> ids;
+    auto listed = s.call("/v1/leaderboard", {{"statistic", stat}, {"max_results", 100}}, ticket);
+    for (auto& e : listed.j["entries"]) ids.push_back(e["player_id"]);
+    return ids;
+}
+
+// Every player's rank and every window around it agree with the listed board.
+void expectRanksMatchTheBoard(Server& s, const std::string& stat, const std::string& ticket) {
+    auto board = wholeBoard(s, stat, ticket);
+    const auto n = static_cast<int64_t>(board.size());
+    for (int64_t pos = 0; pos < n; ++pos) {
+        const std::string& id = board[static_cast<std::size_t>(pos)];
+        auto r = s.call("/v1/leaderboard/rank", {{"statistic", stat}, {"player_id", id}}, ticket);
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.j["position"], pos) << id;
+        for (int64_t max : {1, 4, 5}) {
+            auto a = s.call("/v1/leaderboard/around", {{"statistic", stat}, {"player_id", id}, {"max_results", max}},
+                            ticket);
+            ASSERT_EQ(a.status, 200) << a.body;
+            int64_t start = std::clamp<int64_t>(pos - (max - 1) / 2, 0, std::max<int64_t>(0, n - max));
+            auto& e = a.j["entries"];
+            ASSERT_EQ(static_cast<int64_t>(e.size()), std::min(max, n)) << id << " " << max;
+            for (std::size_t k = 0; k < e.size(); ++k) {
+                EXPECT_EQ(e[k]["position"], start + static_cast<int64_t>(k)) << id << " " << max;
+                EXPECT_EQ(e[k]["player_id"], board[static_cast<std::size_t>(start) + k]) << id << " " << max;
+            }
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(Srv, RankAndTheEntriesAroundAPlayer) {
+    ASSERT_EQ(server->cli({"set-aggregation", server->title, "Level", "last"}).exitCode, 0);
+    // Ties, negative values, and values on both sides of the bucket edges (255/256, 65535/65536, 2^24).
+    const int64_t values[] = {300, 50, 50, 70, -5, 50, 1 << 24, 255, 256, -300, 50, 65536, 65535};
+    std::vector<std::string> ids, tickets;
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        auto [id, t] = server->registerPlayer("rk" + std::to_string(i) + "@example.com", "secret1",
+                                              "rank" + std::to_string(i), i == 2 ? "" : "Ranked " + std::to_string(i));
+        ids.push_back(id);
+        tickets.push_back(t);
+    }
+    auto put = [&](std::size_t player, int64_t v) {
+        server->call("/v1/statistics/update", {{"statistics", {{{"name", "Level"}, {"value", v}}}}}, tickets[player]);
+    };
+    for (std::size_t i = 0; i < std::size(values); ++i) put(i, values[i]);
+    put(0, 40);      // down across a bucket edge
+    put(9, 1 << 24); // up across every level, tied behind player 6
+    put(1, 70);      // leaves the 50s for a tie at 70
+    const std::string& t = tickets[3];
+    expectRanksMatchTheBoard(*server, "Level", t);
+
+    // The caller by default; display names as on the board.
+    auto mine = server->call("/v1/leaderboard/rank", {{"statistic", "Level"}}, tickets[6]);
+    EXPECT_EQ(mine.j, (json{{"statistic", "Level"}, {"player_id", ids[6]}, {"position", 0}, {"value", 1 << 24}}));
+    auto around = server->call("/v1/leaderboard/around", {{"statistic", "Level"}, {"max_results", 3}}, tickets[6]);
+    EXPECT_EQ(around.j["entries"][0]["display_name"], "Ranked 6");
+    EXPECT_EQ(around.j["entries"][1]["player_id"], ids[9]);
+
+    // No entry: no position, no entries.
+    auto [newcomer, nt] = server->registerPlayer("rk-new@example.com", "secret1", "newcomer");
+    for (const json& who : {json{{"statistic", "Level"}}, json{{"statistic", "Level"}, {"player_id", "0123456789ABCDEF"}},
+                            json{{"statistic", "Nothing"}, {"player_id", ids[0]}}}) {
+        auto r = server->call("/v1/leaderboard/rank", who, nt);
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_FALSE(r.j.contains("position")) << r.body;
+        EXPECT_EQ(server->call("/v1/leaderboard/around", who, nt).j["entries"], json::array()) << who;
+    }
+    EXPECT_EQ(server->call("/v1/leaderboard/around", {{"statistic", "Level"}, {"max_results", 0}}, t).j["entries"],
+              json::array());
+    EXPECT_EQ(server->call("/v1/leaderboard/around", {{"statistic", "Level"}, {"max_results", 1000}}, t).j["entries"].size(),
+              std::size(values));
+    for (const json& bad : {json{{"statistic", "Level"}, {"player_id", 7}}, json{{"statistic", "Level"}, {"max_results", -1}},
+                            json{{"player_id", ids[0]}}})
+        EXPECT_EQ(server->call("/v1/leaderboard/around", bad, t).name(), "InvalidRequest") << bad;
+    EXPECT_EQ(server->call("/v1/leaderboard/rank", {{"statistic", "Level"}}).status, 401);
+}
+
+TEST_F(Srv, RanksOfASeededBoard) {
+    ASSERT_EQ(server->cli({"seed-leaderboard", server->title, "Seeded", "300"}).exitCode, 0);
+    auto [id, t] = server->registerPlayer("seeded@example.com", "secret1", "seeded");
+    server->call("/v1/statistics/update", {{"statistics", {{{"name", "Seeded"}, {"value", 500000}}}}}, t);
+    for (int64_t start : {0, 100, 200, 300}) {
+        auto page = server->call("/v1/leaderboard", {{"statistic", "Seeded"}, {"start_position", start}, {"max_results", 100}}, t);
+        for (auto& e : page.j["entries"]) {
+            auto r = server->call("/v1/leaderboard/rank", {{"statistic", "Seeded"}, {"player_id", e["player_id"]}}, t);
+            EXPECT_EQ(r.j["position"], e["position"]) << e;
+            EXPECT_EQ(r.j["value"], e["value"]) << e;
+        }
+    }
 }
 
 // ------------------------------------------------------------ bad input
@@ -1358,7 +1488,9 @@ TEST(ServerDocs, ApiExamplesWorkAsWritten) {
         }
         ++checked;
     }
-    EXPECT_GE(checked, 9u) << "the document's examples were not found";
+    EXPECT_GE(checked, 13u) << "the document's examples were not found";
+    // The log-out example ended the session the calls used.
+    EXPECT_EQ(s.call("/v1/account/info", json::object(), ticket).name(), "NotAuthenticated");
     // The error example is the answer to a wrong password.
     auto wrong = s.call("/v1/login", {{"email", email}, {"password", password + "-wrong"}});
     EXPECT_EQ(wrong.j, json::parse(doc.errorExample));
@@ -1450,6 +1582,45 @@ TEST(ServerMail, ARelayWithoutTlsGetsNothingUnlessConfigured) {
     s.stop();
     EXPECT_EQ(smtp.transcript.find("AUTH"), std::string::npos) << smtp.transcript;
     EXPECT_EQ(smtp.transcript.find("token="), std::string::npos) << smtp.transcript;
+}
+
+// Two processes on one PostgreSQL database are one service: whatever one records (sessions,
+// failures, locks, limits) the other obeys, and an attack spread over both counts once.
+TEST(ServerInstances, TwoServersOnOneDatabaseAreOne) {
+    if (!usePostgres()) GTEST_SKIP() << "SQLite serves from one process";
+    Server a(std::map<std::string, std::string>{{"limits.register_per_client_per_hour", "8"}});
+    a.start();
+    Server b{SameStoreAs{a}};
+    b.start();
+    Server* both[] = {&a, &b};
+
+    auto [id, ticket] = a.registerPlayer("twin@example.com", "secret1", "twin");
+    EXPECT_EQ(b.call("/v1/account/info", json::object(), ticket).j["player_id"], id);
+    EXPECT_EQ(b.call("/v1/session/refresh", json::object(), ticket).status, 200);
+    std::string second = b.login("twin@example.com", "secret1");
+    EXPECT_EQ(a.call("/v1/logout", json::object(), second).status, 200);
+    EXPECT_EQ(b.call("/v1/account/info", json::object(), second).status, 401);
+
+    // Five wrong passwords, alternately on each, lock the account for this source on both.
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(both[i % 2]->call("/v1/login", {{"email", "twin@example.com"}, {"password", "guess"}}).code(), 1142);
+    for (Server* s : both)
+        EXPECT_EQ(s->call("/v1/login", {{"email", "twin@example.com"}, {"password", "secret1"}}).code(), 1199);
+
+    // The registration limit (8 an hour, one used above) holds for registrations sent to
+    // both at once: exactly seven more get through.
+    std::atomic<int> accepted{0}, limited{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 24; ++i)
+        clients.emplace_back([&, i] {
+            auto r = both[i % 2]->call("/v1/register", {{"email", "rush" + std::to_string(i) + "@example.com"},
+                                                        {"password", "secret1"}, {"username", "rush" + std::to_string(i)}});
+            if (r.status == 200) ++accepted;
+            else if (r.code() == 1199) ++limited;
+        });
+    for (auto& c : clients) c.join();
+    EXPECT_EQ(accepted.load(), 7);
+    EXPECT_EQ(limited.load(), 17);
 }
 
 class PgOutage : public Srv {};
