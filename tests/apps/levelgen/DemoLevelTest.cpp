@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "DemoTestSupport.h"
 #include "AssetRoots.h"
 #include "LevelScene.h"
 #include "RunCorvalis.h"
@@ -103,16 +104,7 @@ TEST(GeneratedSceneTest, EveryVariantLoads) {
     }
 }
 
-class DemoCrashTest : public testing::TestWithParam<std::pair<int, int>> {
-protected:
-    void SetUp() override {
-        platform::Preferences::install(std::make_unique<platform::PreferenceStore>(folder_.path()));
-        corvalis_app::setUpAssetRoots();
-    }
-    void TearDown() override { platform::Preferences::install(nullptr); }
-
-    corvalis_test::TempFolder folder_{"levelgen-crash"};
-};
+class DemoCrashTest : public corvalis_test::ShippedLevelTest<testing::TestWithParam<std::pair<int, int>>> {};
 
 // A start tap and nothing else: the line runs straight past the first corner into its wall,
 // the game-over panel fades in over a second, and the percentage record only ever rises.
@@ -282,14 +274,8 @@ struct ShiftedTaps {
     bool wins;
 };
 
-class CornerTimingTest : public testing::TestWithParam<ShiftedTaps> {
+class CornerTimingTest : public corvalis_test::ShippedLevelTest<testing::TestWithParam<ShiftedTaps>> {
 protected:
-    void SetUp() override {
-        platform::Preferences::install(std::make_unique<platform::PreferenceStore>(folder_.path()));
-        corvalis_app::setUpAssetRoots();
-    }
-    void TearDown() override { platform::Preferences::install(nullptr); }
-
     // Loads the level into WORLD and returns its turning beats in seconds.
     std::vector<double> load(platform::World& world, const std::string& level) {
         std::vector<std::string> errors;
@@ -311,8 +297,6 @@ protected:
         }
         return times;
     }
-
-    corvalis_test::TempFolder folder_{"levelgen-timing"};
 };
 
 // Generated corners hold the track's timing window the same both ways at its speed: a tap

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoTestSupport.h"
 #include "AssetRoots.h"
 #include "Collections/CheckPointTrigger.h"
 #include "Collections/Crown.h"
@@ -70,11 +71,10 @@ struct Look {
     platform::FogSettings fog;
 };
 
-class DemoRevivalTest : public testing::Test {
+class DemoRevivalTest : public corvalis_test::ShippedLevelTest<> {
 protected:
     void SetUp() override {
-        platform::Preferences::install(std::make_unique<platform::PreferenceStore>(folder_.path()));
-        corvalis_app::setUpAssetRoots();
+        ShippedLevelTest::SetUp();
         std::vector<std::string> errors;
         const auto track = levelgen::loadTrackFile(kAssets / "tracks/Demo.track.json", errors);
         ASSERT_TRUE(track) << errors.front();
@@ -87,7 +87,6 @@ protected:
         rig_ = line_->mainObjects.MainCamera->transform().parent();
         ASSERT_NE(rig_, nullptr);
     }
-    void TearDown() override { platform::Preferences::install(nullptr); }
 
     // A run that taps every turn before MISSEDBEAT, crashes into that corner's wall and clicks
     // BUTTON on the screen that follows, 1.5 s after the turn.
@@ -148,7 +147,6 @@ protected:
         return hit && hit->name() == "Label" ? hit->transform().parent() : hit;
     }
 
-    corvalis_test::TempFolder folder_{"levelgen-revival"};
     platform::World world_;
     MainLine* line_ = nullptr;
     platform::GameObject* rig_ = nullptr;

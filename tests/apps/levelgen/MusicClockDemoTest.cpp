@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "DemoTestSupport.h"
 #include "AssetRoots.h"
 #include "LevelScene.h"
 #include "TempFolder.h"
@@ -37,16 +38,7 @@ void PrintTo(const Disturbance& d, std::ostream* out) { *out << d.name; }
 // The demo played by its guides on a simulated sound card at 120 frames a second, the frame
 // loop disturbed: where is the music when the line reaches each corner? The line has run t
 // seconds (of frame time, since the start tap) when it reaches the corner of the beat at t.
-class MusicClockDemoTest : public testing::TestWithParam<Disturbance> {
-protected:
-    void SetUp() override {
-        platform::Preferences::install(std::make_unique<platform::PreferenceStore>(folder_.path()));
-        corvalis_app::setUpAssetRoots();
-    }
-    void TearDown() override { platform::Preferences::install(nullptr); }
-
-    corvalis_test::TempFolder folder_{"levelgen-music-clock"};
-};
+class MusicClockDemoTest : public corvalis_test::ShippedLevelTest<testing::TestWithParam<Disturbance>> {};
 
 TEST_P(MusicClockDemoTest, CornersComeOnTheirBeats) {
     const Disturbance& disturbance = GetParam();
