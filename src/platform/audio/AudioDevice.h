@@ -21,6 +21,10 @@ public:
     virtual void advance(double seconds) = 0;
     // True for devices that advance() drives: what they play is the frame time by definition.
     virtual bool followsFrameTime() const { return false; }
+    // False when nothing reaches a listener (SDL's dummy and disk drivers): such a device is
+    // paced by a sleep loop that runs several per cent off, and there is no ear to keep time
+    // with, so the game's clock must not follow it.
+    virtual bool heard() const { return true; }
 };
 
 } // namespace platform

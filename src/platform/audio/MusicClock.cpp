@@ -11,7 +11,8 @@ namespace platform {
 
 AudioSource* MusicClock::leadingMusic() const {
     auto* audio = world_.findSystem<AudioSystem>();
-    if (!audio || audio->engine().device().followsFrameTime()) {
+    const AudioDevice* device = audio ? &audio->engine().device() : nullptr;
+    if (!device || device->followsFrameTime() || !device->heard()) {
         return nullptr;
     }
     AudioSource* leading = nullptr;

@@ -18,7 +18,9 @@ class World;
 // The music is the playing AudioSource with the longest clip (the first of equals, in
 // creation order): a level's track outlasts its sound effects, and level data needs no mark.
 // On a device that frame time drives (headless), the music is the frame time already: the
-// deltas pass through untouched, so deterministic runs stay identical.
+// deltas pass through untouched, so deterministic runs stay identical. On a device nobody
+// hears (SDL's dummy driver under Xvfb) the clock runs free as well: that driver's own pace
+// is several per cent off, and following it would only put the line off the player's beat.
 class MusicClock final : public Clock {
 public:
     static constexpr double kMaxNudge = 0.1;

@@ -63,6 +63,7 @@ public:
     }
     std::int64_t nowNanos() const override { return steadyNanos(); }
     void advance(double) override {}
+    bool heard() const override { return driver_ != "dummy" && driver_ != "disk"; }
 
 private:
     explicit SdlAudioDevice(Mixer& mixer) : mixer_(mixer) {}

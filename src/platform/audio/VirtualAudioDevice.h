@@ -23,6 +23,7 @@ struct VirtualDeviceConfig {
     int reportGranularityFrames = 1; // the pointer moves in steps of this many frames
     std::uint64_t seed = 1;
     bool record = true; // off for long runs that only need positions
+    bool heard = true;  // off: stands for a driver that plays to no one
 };
 
 class VirtualAudioDevice final : public AudioDevice {
@@ -30,6 +31,7 @@ public:
     VirtualAudioDevice(Mixer& mixer, VirtualDeviceConfig config);
 
     std::string description() const override { return "virtual"; }
+    bool heard() const override { return config_.heard; }
     std::int64_t nowNanos() const override { return nanos_; }
     // Frame time: ignored, the card plays on its own clock.
     void advance(double) override {}

@@ -15,9 +15,10 @@ constexpr double kFrame = 1.0 / 120;
 
 // A world whose music plays on a simulated card, stepped by the music clock.
 struct MusicRun {
-    explicit MusicRun(std::vector<platform::FrameStall> stalls = {}) {
+    explicit MusicRun(std::vector<platform::FrameStall> stalls = {}, bool heard = true) {
         world.system<platform::AudioSystem>().engine().replaceDevice([&](platform::Mixer& mixer) {
-            auto made = std::make_unique<platform::VirtualAudioDevice>(mixer, platform::VirtualDeviceConfig{.record = false});
+            auto made = std::make_unique<platform::VirtualAudioDevice>(
+                mixer, platform::VirtualDeviceConfig{.record = false, .heard = heard});
             device = made.get();
             return made;
         });
@@ -96,6 +97,18 @@ TEST(MusicClock, HoldsTheRunWhenTheMusicIsFarBehindAndNeverGoesBack) {
     run.world.step(2.0);  // and two more: the music time runs 2 s ahead of what is heard
     EXPECT_EQ(run.frame(), 0.0);
     EXPECT_LT(run.clock->gap(), -1.5);
+}
+
+// SDL's dummy driver keeps its own, skewed pace, and nobody hears it.
+TEST(MusicClock, RunsFreeOnADeviceNobodyHears) {
+    MusicRun run({}, false);
+    run.music->play();
+    run.world.step(1.0);
+    run.music->setTime(0.5); // half a second behind: a heard device would hold the run
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_DOUBLE_EQ(run.frame(), kFrame);
+    }
+    EXPECT_FALSE(run.clock->following());
 }
 
 TEST(MusicClock, PassesFrameTimeThroughOnAFrameDrivenDevice) {
