@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <map>
 
-#include "DemoTestSupport.h"
 #include "AssetRoots.h"
+#include "DemoTestSupport.h"
 #include "LevelScene.h"
 #include "RunCorvalis.h"
 #include "SceneJson.h"
@@ -104,7 +104,19 @@ TEST(GeneratedSceneTest, EveryVariantLoads) {
     }
 }
 
-class DemoCrashTest : public corvalis_test::ShippedLevelTest<testing::TestWithParam<std::pair<int, int>>> {};
+class DemoCrashTest : public corvalis_test::ShippedLevelTest<testing::TestWithParam<std::pair<int, int>>> {
+protected:
+    // Loads the demo into WORLD at 120 steps a second; its line and end-of-run panel, both
+    // left null (with a failure) when the scene lacks them.
+    void loadDemo(platform::World& world, Tessaro::main::MainLine*& line, Tessaro::interfaces::GameOver*& panel) {
+        world.setFixedStep(1.0 / 120.0);
+        ASSERT_TRUE(world.system<platform::SceneManager>().loadSceneNow("Demo").empty());
+        line = world.findComponent<Tessaro::main::MainLine>();
+        ASSERT_NE(line, nullptr);
+        panel = line->gUIObjects.GameOverInterface.get();
+        ASSERT_NE(panel, nullptr);
+    }
+};
 
 // A start tap and nothing else: the line runs straight past the first corner into its wall,
 // the game-over panel fades in over a second, and the percentage record only ever rises.
@@ -114,12 +126,12 @@ TEST_P(DemoCrashTest, MissingTheFirstTurnEndsTheRunAtTheWall) {
         platform::Preferences::store().setInt("DemoPercentage", stored);
     }
     platform::World world;
-    world.setFixedStep(1.0 / 120.0);
-    ASSERT_TRUE(world.system<platform::SceneManager>().loadSceneNow("Demo").empty());
-    auto* line = world.findComponent<Tessaro::main::MainLine>();
-    ASSERT_NE(line, nullptr);
-    auto* panel = line->gUIObjects.GameOverInterface.get();
-    ASSERT_NE(panel, nullptr);
+    Tessaro::main::MainLine* line = nullptr;
+    Tessaro::interfaces::GameOver* panel = nullptr;
+    loadDemo(world, line, panel);
+    if (HasFatalFailure()) {
+        return;
+    }
     auto* fade = panel->gameObject().getComponent<platform::CanvasGroup>();
     ASSERT_NE(fade, nullptr);
 
@@ -223,12 +235,12 @@ void playWithTaps(platform::World& world, Tessaro::main::MainLine& line, double 
 // falls onto the catch floor below and crashes there within two seconds, as into a wall.
 TEST_F(DemoCrashTest, AFallOffTheTrackEndsTheRunAsACrash) {
     platform::World world;
-    world.setFixedStep(1.0 / 120.0);
-    ASSERT_TRUE(world.system<platform::SceneManager>().loadSceneNow("Demo").empty());
-    auto* line = world.findComponent<Tessaro::main::MainLine>();
-    ASSERT_NE(line, nullptr);
-    auto* panel = line->gUIObjects.GameOverInterface.get();
-    ASSERT_NE(panel, nullptr);
+    Tessaro::main::MainLine* line = nullptr;
+    Tessaro::interfaces::GameOver* panel = nullptr;
+    loadDemo(world, line, panel);
+    if (HasFatalFailure()) {
+        return;
+    }
 
     const double offTheRoad = 2.0;
     playWithTaps(world, *line, 120, {offTheRoad}, offTheRoad + 2.0);

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "DemoTestSupport.h"
 #include "AssetRoots.h"
 #include "Collections/CheckPointTrigger.h"
 #include "Collections/Crown.h"
 #include "Collections/CrownIcon.h"
+#include "DemoTestSupport.h"
 #include "HeadlessRunner.h"
 #include "InputScript.h"
 #include "TempFolder.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "DemoTestSupport.h"
 #include "AssetRoots.h"
+#include "DemoTestSupport.h"
 #include "LevelScene.h"
 #include "TempFolder.h"
 #include "main/GuideTap.h"
