@@ -13,6 +13,8 @@
 namespace {
 
 using namespace platform::gfx;
+using platform::Quat;
+using platform::Vec3;
 using platform::Window;
 using platform::WindowOptions;
 
@@ -69,13 +71,13 @@ RenderFrame levelFrame(const Stage& s, float progress, ParticleSystem& particles
     RenderFrame frame;
     const Vec3 line{progress * 0.5f, 0.5f, progress * 0.5f};
     frame.camera.position = {line.x - 8.0f, line.y + 12.0f, line.z - 8.0f};
-    frame.camera.rotation = quatFromEulerDegrees({40.0f, 45.0f, 0.0f});
+    frame.camera.rotation = Quat::euler(40.0f, 45.0f, 0.0f);
     frame.camera.farClip = 70.0f;
     frame.camera.clearMode = ClearMode::SolidColor;
     frame.camera.postProcessing.enabled = true;
     frame.fog = {true, FogMode::Linear, {0.8f, 0.85f, 0.9f, 1.0f}, 20.0f, 70.0f, 0.0f};
     Light sun;
-    sun.rotation = quatFromEulerDegrees({50.0f, 30.0f, 0.0f});
+    sun.rotation = Quat::euler(50.0f, 30.0f, 0.0f);
     sun.shadows = ShadowKind::Soft;
     sun.shadowStrength = 0.6f;
     frame.lights.push_back(sun);

@@ -5,7 +5,7 @@
 namespace platform::present {
 
 gfx::Mat4 worldMatrix(const Transform& transform) {
-    return gfx::Mat4::trs(toGfx(transform.position()), toGfx(transform.rotation()), toGfx(transform.lossyScale()));
+    return gfx::Mat4::trs(transform.position(), transform.rotation(), transform.lossyScale());
 }
 
 } // namespace platform::present

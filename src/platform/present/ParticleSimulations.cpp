@@ -24,7 +24,7 @@ gfx::ParticleEmitterSettings ParticleSimulations::settingsOf(const ParticleSyste
     settings.startLifetime = component.startLifetime;
     settings.startSpeed = component.startSpeed;
     settings.startSize = component.startSize;
-    settings.startColor = toGfx(component.startColor);
+    settings.startColor = component.startColor;
     settings.emissionRate = component.emissionRate;
     settings.bursts.reserve(component.bursts.size());
     for (const ParticleBurst& burst : component.bursts) {
@@ -33,8 +33,8 @@ gfx::ParticleEmitterSettings ParticleSimulations::settingsOf(const ParticleSyste
     settings.maxParticles = nonNegative(component.maxParticles);
     settings.gravity = component.gravityModifier;
     settings.coneAngle = component.coneAngle;
-    settings.colorAtStart = toGfx(component.colorAtStart);
-    settings.colorAtEnd = toGfx(component.colorAtEnd);
+    settings.colorAtStart = component.colorAtStart;
+    settings.colorAtEnd = component.colorAtEnd;
     settings.sizeAtStart = component.sizeAtStart;
     settings.sizeAtEnd = component.sizeAtEnd;
     settings.texture = resources.texture(component.texture.resource);

@@ -54,9 +54,9 @@ gfx::FontFace fontFaceForLanguage(int language) {
 }
 
 void applySkyMaterial(const Material& sky, gfx::SkyBox& out) {
-    auto colour = [&sky](std::string_view property, gfx::Color& target) {
+    auto colour = [&sky](std::string_view property, Color& target) {
         if (sky.hasColor(property)) {
-            target = toGfx(sky.getColor(property));
+            target = sky.getColor(property);
         }
     };
     colour("_Tint", out.tint);
@@ -133,8 +133,8 @@ void RenderBridge::describeCamera() {
         return;
     }
     const Transform& transform = camera->transform();
-    out.position = toGfx(transform.position());
-    out.rotation = toGfx(transform.rotation());
+    out.position = transform.position();
+    out.rotation = transform.rotation();
     out.projection = camera->orthographic() ? gfx::ProjectionKind::Orthographic : gfx::ProjectionKind::Perspective;
     out.fieldOfView = camera->fieldOfView;
     out.orthographicSize = camera->orthographicSize;
@@ -142,15 +142,15 @@ void RenderBridge::describeCamera() {
     out.farClip = camera->farClipPlane;
     out.clearMode =
         camera->clearFlags == CameraClearMode::SolidColor ? gfx::ClearMode::SolidColor : gfx::ClearMode::Skybox;
-    out.backgroundColor = toGfx(camera->backgroundColor);
+    out.backgroundColor = camera->backgroundColor;
     out.postProcessing.enabled = camera->postProcessing;
 }
 
 void RenderBridge::describeEnvironment() {
     const RenderSettings& settings = renderSettings(world_);
     const FogSettings& fog = settings.fog;
-    frame_.fog = {fog.enabled, fogModeOf(fog.mode), toGfx(fog.color), fog.start, fog.end, fog.density};
-    frame_.ambient = toGfx(settings.ambientLight);
+    frame_.fog = {fog.enabled, fogModeOf(fog.mode), fog.color, fog.start, fog.end, fog.density};
+    frame_.ambient = settings.ambientLight;
     frame_.skyBox = {};
     if (settings.skybox) {
         applySkyMaterial(*settings.skybox, frame_.skyBox);
@@ -163,8 +163,8 @@ void RenderBridge::describeLights() {
             continue;
         }
         const Transform& transform = light->transform();
-        frame_.lights.push_back({lightKindOf(light->type), toGfx(transform.position()), toGfx(transform.rotation()),
-                                 toGfx(light->color), light->intensity, light->range, light->spotAngle,
+        frame_.lights.push_back({lightKindOf(light->type), transform.position(), transform.rotation(),
+                                 light->color, light->intensity, light->range, light->spotAngle,
                                  shadowKindOf(light->shadows), light->shadowStrength});
     }
 }
@@ -197,16 +197,16 @@ void RenderBridge::describeTrails() {
         gfx::Trail& out = frame_.trails.emplace_back();
         out.points.reserve(trail->points().size());
         for (const TrailRenderer::Point& point : trail->points()) {
-            out.points.push_back(toGfx(point.position));
+            out.points.push_back(point.position);
         }
         out.headWidth = trail->startWidth;
         out.tailWidth = trail->endWidth;
-        out.headColor = toGfx(trail->startColor);
-        out.tailColor = toGfx(trail->endColor);
+        out.headColor = trail->startColor;
+        out.tailColor = trail->endColor;
         if (trail->material) {
             // The material tints the ribbon, as it tints a mesh.
             const gfx::Material& look = a.resources.material(trail->material.get());
-            auto tint = [&look](gfx::Color& c) {
+            auto tint = [&look](Color& c) {
                 c = {c.r * look.color.r, c.g * look.color.g, c.b * look.color.b, c.a * look.color.a};
             };
             tint(out.headColor);

@@ -34,10 +34,10 @@ const gfx::Material& RenderResources::material(const Material* material) {
     if (!added || !material) {
         return drawn;
     }
-    drawn.color = toGfx(material->color());
+    drawn.color = material->color();
     drawn.texture = texture(material->mainTexture());
     drawn.emission = material->emissionEnabled();
-    drawn.emissionColor = toGfx(material->emissionColor());
+    drawn.emissionColor = material->emissionColor();
     drawn.transparent = material->transparent();
     return drawn;
 }

@@ -48,8 +48,8 @@ void align(TextAnchor anchor, gfx::UiText& text) {
     text.alignY = kY[std::clamp(index / 3, 0, 2)];
 }
 
-gfx::Color withAlpha(const Color& color, float alpha) {
-    gfx::Color drawn = toGfx(color);
+Color withAlpha(const Color& color, float alpha) {
+    Color drawn = color;
     drawn.a *= alpha;
     return drawn;
 }

@@ -1,7 +1,5 @@
 #include "platform/render/RenderTypes.h"
 
-#include <cmath>
-
 namespace platform::gfx {
 
 Mat4 operator*(const Mat4& a, const Mat4& b) {
@@ -33,25 +31,6 @@ Mat4 Mat4::trs(const Vec3& p, const Quat& q, const Vec3& s) {
 Vec3 Mat4::transformPoint(const Vec3& p) const {
     return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
             m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
-}
-
-namespace {
-
-Quat multiply(const Quat& a, const Quat& b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-Quat axisAngle(float ax, float ay, float az, float degrees) {
-    const float half = degrees * 3.14159265358979f / 360.0f;
-    const float s = std::sin(half);
-    return {ax * s, ay * s, az * s, std::cos(half)};
-}
-
-} // namespace
-
-Quat quatFromEulerDegrees(const Vec3& d) {
-    return multiply(multiply(axisAngle(0, 1, 0, d.y), axisAngle(1, 0, 0, d.x)), axisAngle(0, 0, 1, d.z));
 }
 
 } // namespace platform::gfx

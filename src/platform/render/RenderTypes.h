@@ -3,34 +3,15 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/math/Color.h"
+#include "platform/math/Quat.h"
+#include "platform/math/Vec2.h"
+#include "platform/math/Vec3.h"
+
 namespace platform::gfx {
 
-// Plain value types of the frame description. World convention: y up, x right, forward is
-// local +z (a left-handed frame). Colours are linear RGBA floats.
-struct Vec2 {
-    float x = 0.0f;
-    float y = 0.0f;
-};
-
-struct Vec3 {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-};
-
-struct Quat {
-    float x = 0.0f;
-    float y = 0.0f;
-    float z = 0.0f;
-    float w = 1.0f;
-};
-
-struct Color {
-    float r = 1.0f;
-    float g = 1.0f;
-    float b = 1.0f;
-    float a = 1.0f;
-};
+// The frame description speaks the scene's value types (platform::Vec3, Quat, Color): y up,
+// x right, forward local +z, linear RGBA.
 
 // Column-major 4x4 matrix (m[column * 4 + row]), points as columns: p' = M * p.
 struct Mat4 {
@@ -43,9 +24,6 @@ struct Mat4 {
 };
 
 Mat4 operator*(const Mat4& a, const Mat4& b);
-
-// Rotation from Euler angles in degrees, applied about z, then x, then y.
-Quat quatFromEulerDegrees(const Vec3& degrees);
 
 // Handles to renderer-owned resources. 0 never names a resource ("none").
 using MeshId = std::uint32_t;

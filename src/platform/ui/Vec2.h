@@ -1,24 +1,9 @@
 #pragma once
 
 #include "platform/core/FieldCodec.h"
+#include "platform/math/Vec2.h"
 
 namespace platform {
-
-// A 2D value of the user interface (sizes, anchors, positions in canvas units).
-struct Vec2 {
-    float x = 0, y = 0;
-
-    constexpr Vec2() = default;
-    constexpr Vec2(float x_, float y_) : x(x_), y(y_) {}
-
-    constexpr Vec2 operator+(Vec2 o) const { return {x + o.x, y + o.y}; }
-    constexpr Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }
-    constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
-    constexpr bool operator==(const Vec2&) const = default;
-};
-
-// Component-wise product.
-constexpr Vec2 scale(Vec2 a, Vec2 b) { return {a.x * b.x, a.y * b.y}; }
 
 // Level data writes [x, y].
 template <>

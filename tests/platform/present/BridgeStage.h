@@ -74,7 +74,7 @@ protected:
     Camera* camera = nullptr;
 };
 
-inline void expectColor(const gfx::Color& actual, const gfx::Color& expected, float tolerance, const std::string& where) {
+inline void expectColor(const Color& actual, const Color& expected, float tolerance, const std::string& where) {
     EXPECT_NEAR(actual.r, expected.r, tolerance) << where;
     EXPECT_NEAR(actual.g, expected.g, tolerance) << where;
     EXPECT_NEAR(actual.b, expected.b, tolerance) << where;

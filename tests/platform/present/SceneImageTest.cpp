@@ -7,7 +7,7 @@
 namespace platform::present::test {
 namespace {
 
-constexpr gfx::Color kBlack{0, 0, 0, 1};
+constexpr Color kBlack{0, 0, 0, 1};
 constexpr Color kRed{1, 0, 0, 1};
 
 using SceneImageTest = BridgeStage;
@@ -31,8 +31,8 @@ TEST_F(SceneImageTest, CubeShowsItsMaterialColourOnlyWhileActiveAndEnabled) {
         cube.gameObject().setActive(c.objectActive);
         parent.setActive(c.parentActive);
         cube.setEnabled(c.rendererEnabled);
-        const gfx::Color centre = draw().pixel(32, 32);
-        expectColor(centre, c.shows ? gfx::Color{0.2f, 0.6f, 0.9f, 1} : kBlack, 0.02f, c.name);
+        const Color centre = draw().pixel(32, 32);
+        expectColor(centre, c.shows ? Color{0.2f, 0.6f, 0.9f, 1} : kBlack, 0.02f, c.name);
     }
 }
 
@@ -59,8 +59,8 @@ TEST_F(SceneImageTest, FogFromRenderSettingsTintsFarObjectsMoreThanNearOnes) {
     FogSettings& fog = renderSettings(world).fog;
     fog = {true, SceneFogMode::Linear, {0, 0, 1, 1}, 0.0f, 30.0f, 0.01f};
     const gfx::Image image = draw();
-    const gfx::Color nearPixel = image.pixel(15, 32);
-    const gfx::Color farPixel = image.pixel(48, 32);
+    const Color nearPixel = image.pixel(15, 32);
+    const Color farPixel = image.pixel(48, 32);
     EXPECT_GT(nearPixel.r, 0.75f);
     EXPECT_LT(nearPixel.b, 0.25f);
     EXPECT_LT(farPixel.r, 0.35f) << "24 of 30 fog units away keeps a fifth of the surface";
@@ -83,7 +83,7 @@ TEST_F(SceneImageTest, StaticBlocksMergeAndAMovedBlockShowsWhereItWent) {
         return picture.pixel(static_cast<int>(kPicture / 2 + (x - 49) * kPixelsPerUnit),
                              static_cast<int>(kPicture / 2 - (z - 39) * kPixelsPerUnit));
     };
-    constexpr gfx::Color kYellow{0.9f, 0.9f, 0.2f, 1};
+    constexpr Color kYellow{0.9f, 0.9f, 0.2f, 1};
     // The blocks share one material, as renderers naming one material asset do.
     auto road = std::make_shared<Material>("Road");
     road->setColor({kYellow.r, kYellow.g, kYellow.b, 1});

@@ -10,8 +10,8 @@
 namespace platform::present::test {
 namespace {
 
-constexpr gfx::Color kBlack{0, 0, 0, 1};
-constexpr gfx::Color kWhite{1, 1, 1, 1};
+constexpr Color kBlack{0, 0, 0, 1};
+constexpr Color kWhite{1, 1, 1, 1};
 
 class UiImageTest : public BridgeStage {
 protected:
@@ -64,7 +64,7 @@ TEST_F(UiImageTest, CanvasGroupOpacityMultipliesDownTheHierarchy) {
     for (const auto& c : cases) {
         outer.alpha = c.outer;
         innerGroup.alpha = c.inner;
-        const gfx::Color centre = draw().pixel(32, 32);
+        const Color centre = draw().pixel(32, 32);
         expectColor(centre, {c.brightness, c.brightness, c.brightness, 1}, 0.02f,
                     "groups " + std::to_string(c.outer) + " x " + std::to_string(c.inner));
     }

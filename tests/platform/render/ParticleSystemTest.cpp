@@ -48,7 +48,7 @@ TEST(ParticleSystemTest, ParticlesMoveAgeChangeAndDie) {
     settings.duration = 0.5f;
     ParticleSystem system(settings);
     system.play();
-    system.update(0.01f, Mat4::trs({0, 0, 0}, quatFromEulerDegrees({0, 90, 0}), {1, 1, 1}));
+    system.update(0.01f, Mat4::trs({0, 0, 0}, Quat::euler(0, 90, 0), {1, 1, 1}));
     ASSERT_EQ(system.particles().size(), 4u);
     system.update(0.5f, kAtOrigin);
     const Particle& p = system.particles()[0];

@@ -184,10 +184,10 @@ TEST_F(SceneImageTest, SkyBoxClearsBehindTheSceneAndSolidColourReplacesIt) {
 RenderFrame shadowStage(Renderer& renderer, ShadowKind shadows, float strength) {
     RenderFrame frame = blackStage();
     frame.camera.position = {0, 6, -6};
-    frame.camera.rotation = quatFromEulerDegrees({45, 0, 0});
+    frame.camera.rotation = Quat::euler(45, 0, 0);
     frame.ambient = {0.2f, 0.2f, 0.2f, 1};
     Light sun;
-    sun.rotation = quatFromEulerDegrees({90, 0, 0});
+    sun.rotation = Quat::euler(90, 0, 0);
     sun.shadows = shadows;
     sun.shadowStrength = strength;
     frame.lights.push_back(sun);
@@ -226,7 +226,7 @@ TEST_F(SceneImageTest, PointAndSpotLightsFallOffWithRangeAndCone) {
     const MeshId plane = renderer->loadMesh("plane");
     RenderFrame frame = blackStage();
     frame.camera.position = {0, 10, 0};
-    frame.camera.rotation = quatFromEulerDegrees({90, 0, 0});  // looking straight down
+    frame.camera.rotation = Quat::euler(90, 0, 0);  // looking straight down
     frame.ambient = kBlack;
     Material white;
     frame.meshes.push_back(drawAt(plane, {0, 0, 0}, white));
@@ -239,7 +239,7 @@ TEST_F(SceneImageTest, PointAndSpotLightsFallOffWithRangeAndCone) {
     Light spot;
     spot.kind = LightKind::Spot;
     spot.position = {2.5f, 3.0f, 0.0f};
-    spot.rotation = quatFromEulerDegrees({90, 0, 0});
+    spot.rotation = Quat::euler(90, 0, 0);
     spot.range = 10.0f;
     spot.spotAngle = 30.0f;
     spot.intensity = 2.0f;
@@ -259,10 +259,10 @@ TEST_F(SceneImageTest, StaticGeometryMergesIntoFewDrawsAndLooksTheSame) {
     const MeshId cube = renderer->loadMesh("cube");
     RenderFrame frame = blackStage();
     frame.camera.position = {0, 20, -20};
-    frame.camera.rotation = quatFromEulerDegrees({45, 0, 0});
+    frame.camera.rotation = Quat::euler(45, 0, 0);
     frame.ambient = {0.3f, 0.3f, 0.3f, 1};
     Light sun;
-    sun.rotation = quatFromEulerDegrees({50, 30, 0});
+    sun.rotation = Quat::euler(50, 30, 0);
     frame.lights.push_back(sun);
     Material red;
     red.color = {1, 0.2f, 0.2f, 1};
