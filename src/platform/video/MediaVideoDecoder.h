@@ -17,12 +17,14 @@ class MediaSession;
 // Decodes the media file a clip names (found through the asset folders; WebM, Matroska, MP4,
 // Ogg and whatever else the system's codecs read) to RGBA8 at the clip's size, and hands each
 // frame reached to the sink. One decoding thread per target decodes a few frames ahead of the
-// player, so present() only waits when a frame is late, and then at most frameWait. Media
-// that is missing, unreadable or not a video is logged once, with the reason, and shows nothing.
+// player, so present() only waits when a frame is late, and then at most frameWait: a picture
+// later than that shows at a later frame (as does the first, while the file opens), so a slow
+// decode costs the video its smoothness, never the game its frame rate. Media that is
+// missing, unreadable or not a video is logged once, with the reason, and shows nothing.
 class MediaVideoDecoder final : public VideoDecoder {
 public:
     struct Options {
-        std::chrono::milliseconds frameWait{40};
+        std::chrono::milliseconds frameWait{5};
     };
 
     MediaVideoDecoder(VideoFrameSink& sink, Options options);

@@ -152,6 +152,25 @@ MediaReader::Step MediaReader::step(const Output& out) {
     return fine ? Step::More : Step::Failed;
 }
 
+bool MediaReader::rewind() {
+    const AVStream& stream = *format_->streams[videoIndex_];
+    const std::int64_t start = stream.start_time != AV_NOPTS_VALUE ? stream.start_time : 0;
+    if (av_seek_frame(format_, videoIndex_, start, AVSEEK_FLAG_BACKWARD) < 0) {
+        return false;
+    }
+    avcodec_flush_buffers(video_);
+    if (audio_) {
+        avcodec_flush_buffers(audio_);
+        swr_close(resampler_); // drops what it held back of the old position
+        if (swr_init(resampler_) < 0) {
+            return false;
+        }
+    }
+    lastFrame_ = -1;
+    flushed_ = false;
+    return true;
+}
+
 bool MediaReader::drain(AVCodecContext* codec, const Output& out) {
     while (avcodec_receive_frame(codec, frame_) >= 0) {
         const bool fine = codec == video_ ? takePicture(out) : takeSound(out);

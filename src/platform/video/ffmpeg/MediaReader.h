@@ -43,6 +43,8 @@ public:
     // Reads and decodes the next packet (at the end, what the decoders still hold).
     Step step(const Output& out);
     std::string errorText() const { return error_; }
+    // Back to the first frame; false when the file cannot seek.
+    bool rewind();
 
 private:
     MediaReader(const VideoClip& clip) : clip_(clip) {}

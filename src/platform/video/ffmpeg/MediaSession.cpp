@@ -26,35 +26,47 @@ MediaSession::~MediaSession() {
 }
 
 void MediaSession::run() {
+    std::string error;
+    std::unique_ptr<MediaReader> reader = MediaReader::open(file_, clip_, error);
     for (;;) {
-        const bool playable = decodeOnce();
-        std::unique_lock lock(mutex_);
-        if (!playable) {
-            ended_ = true;
-            changed_.notify_all();
+        if (!reader) {
+            fail(error);
             return;
         }
-        if (!restartPending_ && !stopping_) {
-            ended_ = true;
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return stopping_ || restartPending_; });
-        }
-        if (stopping_) {
+        if (!decode(*reader)) {
+            fail(reader->errorText());
             return;
         }
-        restartPending_ = false;
+        {
+            std::unique_lock lock(mutex_);
+            if (!restartPending_ && !stopping_) {
+                ended_ = true;
+                changed_.notify_all();
+                changed_.wait(lock, [this] { return stopping_ || restartPending_; });
+            }
+            if (stopping_) {
+                return;
+            }
+            restartPending_ = false;
+        }
+        // Seeking back is quick; a file that cannot seek is read again from its start.
+        if (!reader->rewind()) {
+            reader = MediaReader::open(file_, clip_, error);
+        }
     }
 }
 
-bool MediaSession::decodeOnce() {
-    std::string error;
-    const auto reader = MediaReader::open(file_, clip_, error);
-    if (!reader) {
+void MediaSession::fail(const std::string& why) {
+    {
         std::lock_guard lock(mutex_);
-        failure_ = error;
-        return false;
+        failure_ = why;
+        ended_ = true;
     }
-    std::shared_ptr<AudioStream> sound = reader->hasSound() ? std::make_shared<AudioStream>(kSoundRingFrames) : nullptr;
+    changed_.notify_all();
+}
+
+bool MediaSession::decode(MediaReader& reader) {
+    std::shared_ptr<AudioStream> sound = reader.hasSound() ? std::make_shared<AudioStream>(kSoundRingFrames) : nullptr;
     {
         std::lock_guard lock(mutex_);
         sound_ = sound;
@@ -80,16 +92,13 @@ bool MediaSession::decodeOnce() {
                 return true;
             }
         }
-        switch (reader->step(out)) {
+        switch (reader.step(out)) {
         case MediaReader::Step::More:
             break;
         case MediaReader::Step::End:
             return true;
-        case MediaReader::Step::Failed: {
-            std::lock_guard lock(mutex_);
-            failure_ = reader->errorText();
+        case MediaReader::Step::Failed:
             return false;
-        }
         }
     }
 }

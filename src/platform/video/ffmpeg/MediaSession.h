@@ -17,6 +17,8 @@
 
 namespace platform {
 
+class MediaReader;
+
 // One clip decoding for one player: a thread reads the media file and decodes a few frames
 // ahead into a small bounded queue (it waits while the queue is full), and writes the sound
 // into a ring the mixer plays. The frame thread takes the frames it reaches and never waits
@@ -50,7 +52,8 @@ public:
 private:
     void run();
     // Decodes until the end, a restart or the stop; false when the media cannot be played.
-    bool decodeOnce();
+    bool decode(MediaReader& reader);
+    void fail(const std::string& why);
     bool interrupted() const { return stopping_ || restartPending_; }
     // A buffer to decode into, once the queue has room; null when interrupted while waiting.
     std::unique_ptr<Picture> freePicture();
