@@ -22,7 +22,7 @@ namespace {
 
 using namespace testing_support;
 
-class EntryConditions : public SceneryScene {
+class TriggerKinds : public SceneryScene {
 public:
     main::CameraFollower& cameraFollower() { return *follower; }
     platform::FogSettings& sceneFog() { return fog(); }
@@ -38,16 +38,18 @@ protected:
     }
 };
 
-// One trigger kind on VOLUME; the probe tells whether it acted.
+// One trigger kind: PLACE puts it on a volume and returns whether what it changes reads
+// as changed.
 struct Kind {
     std::string name;
-    std::function<std::function<bool()>(EntryConditions&, platform::GameObject& volume)> place;
+    std::function<std::function<bool()>(TriggerKinds&, platform::GameObject& volume)> place;
     bool actsForStoppedLine;
+    bool keptByRevival;
 };
 
-class StoppedLine : public EntryConditions, public testing::WithParamInterface<Kind> {};
+class EveryKind : public TriggerKinds, public testing::WithParamInterface<Kind> {};
 
-TEST_P(StoppedLine, OnlyTheFogAndLightChangersActWhenAStoppedLineEnters) {
+TEST_P(EveryKind, OnlyTheFogAndLightChangersActWhenAStoppedLineEnters) {
     makeLevel();
     crashAt20();
     platform::GameObject& volume = volumeAtLine();
@@ -57,7 +59,7 @@ TEST_P(StoppedLine, OnlyTheFogAndLightChangersActWhenAStoppedLineEnters) {
     EXPECT_EQ(acted(), GetParam().actsForStoppedLine);
 }
 
-TEST_P(StoppedLine, NoKindActsForABodyThatIsNotTheLine) {
+TEST_P(EveryKind, NoKindActsForABodyThatIsNotTheLine) {
     makeLevel();
     platform::GameObject& volume = this->volume(40);
     const auto acted = GetParam().place(*this, volume);
@@ -68,66 +70,79 @@ TEST_P(StoppedLine, NoKindActsForABodyThatIsNotTheLine) {
     EXPECT_FALSE(acted());
 }
 
+TEST_P(EveryKind, ARevivalPutsBackOnlyWhatTheCheckpointsSnapshotHolds) {
+    makeLevel();
+    checkpoint(20);
+    platform::GameObject& volume = this->volume(30);
+    const auto acted = GetParam().place(*this, volume);
+    startRun();
+    enter(volume);
+    ASSERT_TRUE(acted());
+    reviveAfter(45);
+    seconds(1);
+    EXPECT_EQ(acted(), GetParam().keptByRevival);
+}
+
 const Kind kKinds[] = {
     {"CameraChanger",
-     [](EntryConditions&, platform::GameObject& v) {
+     [](TriggerKinds&, platform::GameObject& v) {
          auto& changer = v.addComponent<CameraChanger>();
          changer.FieldOfView = 90;
-         return std::function<bool()>([&changer] { return changer.Camera.get() != nullptr; });
+         return std::function<bool()>([&changer] { return changer.Camera && changer.Camera->fieldOfView == 90; });
      },
-     false},
+     false, false},
     {"CameraTrigger",
-     [](EntryConditions& scene, platform::GameObject& v) {
+     [](TriggerKinds& scene, platform::GameObject& v) {
          auto& trigger = v.addComponent<CameraTrigger>();
          trigger.SetCamera = &scene.cameraFollower();
          trigger.NewDistance = 99;
          trigger.NeedTime = 0;
          return std::function<bool()>([&scene] { return scene.cameraFollower().DistanceFromObject == 99; });
      },
-     false},
+     false, false},
     {"CameraShakeTrigger",
-     [](EntryConditions&, platform::GameObject& v) {
+     [](TriggerKinds&, platform::GameObject& v) {
          auto& shake = v.addComponent<main::CameraShake>();
          v.addComponent<CameraShakeTrigger>().CameraShake = &shake;
          return std::function<bool()>([&shake] { return shake.quake != 0.2f; });
      },
-     false},
+     false, true},
     {"FogChanger",
-     [](EntryConditions& scene, platform::GameObject& v) {
+     [](TriggerKinds& scene, platform::GameObject& v) {
          v.addComponent<FogChanger>().Mode = FogChanger::FogMode::Exponential;
          return std::function<bool()>(
              [&scene] { return scene.sceneFog().mode == platform::SceneFogMode::Exponential; });
      },
-     true},
+     true, true},
     {"LightChanger",
-     [](EntryConditions&, platform::GameObject& v) {
+     [](TriggerKinds&, platform::GameObject& v) {
          auto& light = v.addComponent<platform::Light>();
          auto& changer = v.addComponent<LightChanger>();
          changer.Light = &light;
          changer.Type = LightChanger::LightType::Spot;
          return std::function<bool()>([&light] { return light.type == platform::LightType::Spot; });
      },
-     true},
+     true, true},
     {"ImageChanger",
-     [](EntryConditions&, platform::GameObject& v) {
+     [](TriggerKinds&, platform::GameObject& v) {
          auto& image = v.addComponent<platform::Image>();
          auto& changer = v.addComponent<ImageChanger>();
          changer.Image = &image;
          changer.MainType = platform::ImageDrawType::Filled;
          return std::function<bool()>([&image] { return image.type == platform::ImageDrawType::Filled; });
      },
-     false},
+     false, true},
     {"MaterialChanger",
-     [](EntryConditions&, platform::GameObject& v) {
+     [](TriggerKinds&, platform::GameObject& v) {
          auto& changer = v.addComponent<MaterialChanger>();
          changer.Material = std::make_shared<platform::Material>("Glow");
          changer.LightMaterial = true;
          return std::function<bool()>([&changer] { return changer.Material->emissionEnabled(); });
      },
-     false},
+     false, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, StoppedLine, testing::ValuesIn(kKinds),
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryKind, testing::ValuesIn(kKinds),
                          [](const testing::TestParamInfo<Kind>& info) { return info.param.name; });
 
 } // namespace
