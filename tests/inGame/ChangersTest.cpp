@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "SceneryScene.h"
@@ -87,6 +88,10 @@ struct NearFogCase {
     float fogEnd;
     float expected;
 };
+
+void PrintTo(const NearFogCase& c, std::ostream* out) {
+    *out << "NowPlayingMode " << c.mode << ", FogEnd " << c.fogEnd;
+}
 
 class NearFog : public Changers, public testing::WithParamInterface<NearFogCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "SceneryScene.h"
@@ -46,6 +47,8 @@ struct Kind {
     bool actsForStoppedLine;
     bool keptByRevival;
 };
+
+void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
 
 class EveryKind : public TriggerKinds, public testing::WithParamInterface<Kind> {};
 
