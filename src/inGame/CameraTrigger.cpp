@@ -21,7 +21,8 @@ void CameraTrigger::onTriggerEnter(const platform::Contact& other) {
         return;
     }
     auto& tweens = world().system<platform::TweenSystem>();
-    for (const platform::TweenHandle handle : {follower->DoPos, follower->DoRot, follower->DoDis, follower->DoSpe}) {
+    for (const platform::TweenHandle handle :
+         {follower->DoPos, follower->DoRot, follower->DoDis, follower->DoSpe}) {
         tweens.kill(handle);
     }
     const auto retarget = [&](auto field, auto to) {

@@ -32,7 +32,9 @@ constexpr std::array<std::pair<ShadowType, platform::LightShadows>, 3> kShadowKi
 
 } // namespace
 
-std::span<const platform::EnumName<ShadowType>> enumNames(ShadowType) { return kShadowTypes; }
+std::span<const platform::EnumName<ShadowType>> enumNames(ShadowType) {
+    return kShadowTypes;
+}
 
 void LightChanger::onTriggerEnter(const platform::Contact& other) {
     platform::Light* light = Light.get();

@@ -107,8 +107,9 @@ TEST_P(NearFog, TheNearFogPlayingModePullsTheFogEndInBy30WhileItIsAbove45) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NearFog,
-                         testing::Values(NearFogCase{3, 75, 45}, NearFogCase{3, 100, 70}, NearFogCase{3, 46, 16},
-                                         NearFogCase{3, 45, 45}, NearFogCase{0, 75, 75}, NearFogCase{2, 100, 100}));
+                         testing::Values(NearFogCase{3, 75, 45}, NearFogCase{3, 100, 70},
+                                         NearFogCase{3, 46, 16}, NearFogCase{3, 45, 45},
+                                         NearFogCase{0, 75, 75}, NearFogCase{2, 100, 100}));
 
 TEST_F(Changers, ARevivalPutsBackTheFogsColourAndDistancesOnlyAndAReentryPullsTheFogInAgain) {
     setPlayingMode(3);
@@ -246,8 +247,9 @@ TEST_F(Changers, AMaterialChangerGivesItsMaterialTheStartLookWhenCreated) {
     }
 
     const auto untouched = std::make_shared<platform::Material>("Untouched");
-    materialChanger(world.createObject("Changer"), untouched,
-                    [](MaterialChanger& changer) { changer.StartColor = {1, 0, 0, 1}; });
+    materialChanger(world.createObject("Changer"), untouched, [](MaterialChanger& changer) {
+        changer.StartColor = {1, 0, 0, 1};
+    });
     SCOPED_TRACE("without OriginOnStart");
     expectNear(untouched->color(), Color::white(), 0);
 }

@@ -21,8 +21,7 @@
 namespace Tessaro::inGame {
 namespace {
 
-template <class T>
-T& only(const platform::World& world) {
+template <class T> T& only(const platform::World& world) {
     T* found = world.findComponent<T>();
     EXPECT_NE(found, nullptr);
     return *found;

@@ -87,7 +87,9 @@ inline void expectNear(platform::Color actual, platform::Color expected, float t
 }
 
 // Halfway between A and B, where every in-out curve is at half time.
-inline float mid(float a, float b) { return (a + b) / 2; }
+inline float mid(float a, float b) {
+    return (a + b) / 2;
+}
 inline platform::Color mid(platform::Color a, platform::Color b) {
     return {mid(a.r, b.r), mid(a.g, b.g), mid(a.b, b.b), mid(a.a, b.a)};
 }

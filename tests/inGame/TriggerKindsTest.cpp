@@ -48,7 +48,9 @@ struct Kind {
     bool keptByRevival;
 };
 
-void PrintTo(const Kind& kind, std::ostream* out) { *out << kind.name; }
+void PrintTo(const Kind& kind, std::ostream* out) {
+    *out << kind.name;
+}
 
 class EveryKind : public TriggerKinds, public testing::WithParamInterface<Kind> {};
 
@@ -91,7 +93,8 @@ const Kind kKinds[] = {
      [](TriggerKinds&, platform::GameObject& v) {
          auto& changer = v.addComponent<CameraChanger>();
          changer.FieldOfView = 90;
-         return std::function<bool()>([&changer] { return changer.Camera && changer.Camera->fieldOfView == 90; });
+         return std::function<bool()>(
+             [&changer] { return changer.Camera && changer.Camera->fieldOfView == 90; });
      },
      false, false},
     {"CameraTrigger",
