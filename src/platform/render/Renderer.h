@@ -18,6 +18,7 @@ class Window;
 
 namespace platform::gfx {
 
+// Counted over every view of the frame (texture views and the main view).
 struct FrameStats {
     std::uint32_t drawCalls = 0;
     std::uint32_t triangles = 0;
