@@ -29,6 +29,7 @@ void LineBase::describe(platform::Describer<LineBase>& d) {
     d.field("DownTime", &LineBase::DownTime)
         .field("DownValue", &LineBase::DownValue)
         .field("LandEffectDeviation", &LineBase::LandEffectDeviation)
+        .field("Done", &LineBase::Done)
         .method("LaunchBase", &LineBase::LaunchBase)
         .method("Starting", &LineBase::Starting);
 }
