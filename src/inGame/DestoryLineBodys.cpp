@@ -20,10 +20,11 @@ void DestoryLineBodys::describe(platform::Describer<DestoryLineBodys>& d) {
     d.field("NeedTime", &DestoryLineBodys::NeedTime);
 }
 
+void DestoryLineBodys::onStart() { line_ = world().findComponent<main::MainLine>(); }
+
 void DestoryLineBodys::onUpdate() {
-    LineBodys.clear();
-    for (platform::GameObject* segment : world().findObjectsWithTag(kLineTailTag)) {
-        LineBodys.emplace_back(segment);
+    if (const main::MainLine* line = line_.get()) {
+        layingAtTick_ = line->LineBody;
     }
 }
 
@@ -32,8 +33,12 @@ void DestoryLineBodys::onTriggerEnter(const platform::Contact& other) {
     if (line == nullptr || line->Is_Stop) {
         return;
     }
-    for (const auto& body : LineBodys) {
-        if (platform::GameObject* segment = body.get()) {
+    const platform::GameObject* begunSinceTick =
+        line->LineBody.get() != layingAtTick_.get() ? line->LineBody.get() : nullptr;
+    LineBodys.clear();
+    for (platform::GameObject* segment : world().findObjectsWithTag(kLineTailTag)) {
+        if (segment != begunSinceTick) {
+            LineBodys.emplace_back(segment);
             world().destroy(*segment, NeedTime);
         }
     }
