@@ -37,6 +37,7 @@ void FuCollection::setColliders(bool tokenOn) {
 }
 
 void FuCollection::onStart() {
+    RevivalAware::onStart();
     setColliders(true);
     if (platform::GameObject* diamond = TargetDiamond.get()) {
         diamond->transform().setLocalScale(platform::Vec3::zero());

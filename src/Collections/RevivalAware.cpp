@@ -40,15 +40,11 @@ void RevivalAware::GetLastTarget() {
                                                    &line->CheckPoint2, &line->CheckPoint1})) {
         TargetCheckPoint = checkpoint;
     }
-    // At once as well as on the frame tick: a member switched off right after it acted
-    // must still be put back.
+    // At once: a member switched off right after it acted must still be put back.
     registerWithTargets();
 }
 
-void RevivalAware::onUpdate() {
-    registerWithTargets();
-    tick();
-}
+void RevivalAware::onStart() { registerWithTargets(); }
 
 void RevivalAware::registerWithTargets() {
     if (Crown* crown = TargetCrown.get()) {

@@ -87,7 +87,7 @@ TEST_F(RevivalAwareTest, ATargetHoldsOneRestoreOfAMemberHoweverOftenItActsAndTic
     startRun();
     arriveAt(point.gameObject());
     Probe& member = probe();
-    // Bound by level data rather than by acting: the frame tick registers it too.
+    // Bound by level data rather than by acting: the start step registers it.
     Probe& preset = probe();
     preset.TargetCheckPoint = &point;
     Probe& gone = probe();
