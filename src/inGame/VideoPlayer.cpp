@@ -25,6 +25,8 @@ const platform::RegisterComponent<VideoPlayer> registration{"VideoPlayer"};
 // The texture property of the renderer's material that shows the video.
 constexpr const char* kMaterialProperty = "_MainTex";
 
+constexpr const char* kLacksRenderer = "RenderMode MaterialOverride needs a MainRenderer; the video shows nowhere";
+
 } // namespace
 
 std::span<const platform::EnumName<Mode>> enumNames(Mode) { return kRenderModes; }
@@ -38,6 +40,12 @@ void VideoPlayer::describe(platform::Describer<VideoPlayer>& d) {
         .field("TargetTexture", &VideoPlayer::TargetTexture)
         .field("MainRenderer", &VideoPlayer::MainRenderer)
         .field("PlayOnAwake", &VideoPlayer::PlayOnAwake);
+}
+
+void VideoPlayer::checkLevelData(platform::LevelDataCheck& check) const {
+    if (lacksRenderer()) {
+        check.error("MainRenderer", kLacksRenderer);
+    }
 }
 
 void VideoPlayer::aim(platform::VideoPlayback& player) const {
@@ -66,9 +74,8 @@ void VideoPlayer::onCreate() {
     if (player == nullptr) {
         return;
     }
-    if (RenderMode == Mode::MaterialOverride && !MainRenderer) {
-        platform::Log::write("VideoPlayer on '" + gameObject().name() +
-                             "': RenderMode MaterialOverride needs a MainRenderer; the video shows nowhere");
+    if (lacksRenderer()) {
+        platform::Log::write("VideoPlayer on '" + gameObject().name() + "': " + kLacksRenderer);
     }
     player->clip = PlayVideo;
     aim(*player);

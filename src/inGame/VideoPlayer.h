@@ -4,6 +4,7 @@
 
 #include "platform/core/Asset.h"
 #include "platform/core/Component.h"
+#include "platform/core/ComponentType.h"
 #include "platform/core/FieldCodec.h"
 #include "platform/scene3d/Camera.h"
 #include "platform/scene3d/MeshRenderer.h"
@@ -29,13 +30,16 @@ public:
     platform::Ref<platform::MeshRenderer> MainRenderer;
     bool PlayOnAwake = false;
 
-    // A render mode without its target is logged: the video then shows nowhere.
+    // MaterialOverride without a MainRenderer: the video would show nowhere.
+    void checkLevelData(platform::LevelDataCheck& check) const;
+    // A scene made by code escapes the loader's check: the same fault is logged here.
     void onCreate() override;
     void onTriggerEnter(const platform::Contact& other) override;
 
     static void describe(platform::Describer<VideoPlayer>& d);
 
 private:
+    bool lacksRenderer() const { return RenderMode == renderMode::MaterialOverride && !MainRenderer; }
     void aim(platform::VideoPlayback& player) const;
 };
 
