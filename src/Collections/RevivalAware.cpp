@@ -40,11 +40,13 @@ void RevivalAware::GetLastTarget() {
                                                    &line->CheckPoint2, &line->CheckPoint1})) {
         TargetCheckPoint = checkpoint;
     }
-    // At once: a member switched off right after it acted must still be put back.
     registerWithTargets();
 }
 
-void RevivalAware::onStart() { registerWithTargets(); }
+void RevivalAware::onStart() {
+    registerWithTargets();
+    start();
+}
 
 void RevivalAware::registerWithTargets() {
     if (Crown* crown = TargetCrown.get()) {

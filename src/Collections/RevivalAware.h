@@ -15,12 +15,12 @@ namespace Tessaro::Collections {
 // checkpoint or crown the line reached goes back when the line is revived there.
 //
 // A member joins by deriving from this, calling describeBinding in its describe and
-// GetLastTarget() when it acts, and writing RecoveryEnterValue(); a member that has its own
-// start step calls this one's from it.
+// GetLastTarget() when it acts, and writing RecoveryEnterValue(); its own start step, if it
+// has one, is start().
 // The restore is added to the OnRevival hook of each target the fields name, once per
 // target and never removed, so a revival at any target it was bound to puts it back once.
-// It is added when the component binds, and at the start step for targets level data gave:
-// never by a frame tick, so a member that needs none costs nothing per frame.
+// It is added when the member binds, and at the start step for bindings level data gave:
+// never on a frame tick, so a member the line has not reached costs nothing per frame.
 // The hook holds the component weakly: a destroyed member is skipped.
 class RevivalAware : public platform::Component {
 public:
@@ -34,15 +34,18 @@ public:
     // The restore, run through the bound targets' OnRevival.
     virtual void RecoveryEnterValue() = 0;
 
-    // Registers the restore with the targets level data put in the fields.
-    void onStart() override;
+    // Registers the restore with the targets level data named, then runs start().
+    void onStart() final;
 
 protected:
+    // The member's own start step.
+    virtual void start() {}
+
     // The two fields and the restore, for the member's describe.
     template <class T> static void describeBinding(platform::Describer<T>& d) {
         d.template field<platform::Ref<Crown>>("TargetCrown", &T::TargetCrown)
             .template field<platform::Ref<CheckPointTrigger>>("TargetCheckPoint", &T::TargetCheckPoint)
-            .method("RecoveryEnterValue", &T::RecoveryEnterValue);
+            .method("RecoveryEnterValue", static_cast<void (T::*)()>(&T::RecoveryEnterValue));
     }
 
 private:
