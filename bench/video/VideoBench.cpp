@@ -44,7 +44,8 @@ public:
 };
 
 const std::filesystem::path& clipFolder() {
-    static const auto folder = std::filesystem::temp_directory_path() / ("corvalis-video-bench-" + std::to_string(::getpid()));
+    static const auto folder =
+        std::filesystem::temp_directory_path() / ("corvalis-video-bench-" + std::to_string(::getpid()));
     return folder;
 }
 
@@ -54,8 +55,12 @@ const std::shared_ptr<const platform::VideoClip>& clip720pAsset() {
         const auto& folder = clipFolder();
         std::filesystem::create_directories(folder);
         std::string error;
-        const corvalis_test::ClipSpec spec{
-            .width = 1280, .height = 720, .frameRate = 30, .frameCount = kFrames, .toneHz = 440, .detailed = true};
+        const corvalis_test::ClipSpec spec{.width = 1280,
+                                           .height = 720,
+                                           .frameRate = 30,
+                                           .frameCount = kFrames,
+                                           .toneHz = 440,
+                                           .detailed = true};
         const std::string path = corvalis_test::writeTestClipAsset(folder, "bench", spec, error);
         if (path.empty()) {
             std::fprintf(stderr, "cannot make the clip: %s\n", error.c_str());
@@ -112,7 +117,8 @@ void BM_Present720pAtClipRate(benchmark::State& state) {
             next += period;
             const auto start = std::chrono::steady_clock::now();
             decoder.present(clip, frame, *target);
-            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (frame == 0) {
                 first = std::max(first, took);
             } else {
@@ -164,7 +170,9 @@ void BM_DemoLevelWithVideo(benchmark::State& state) {
     bridge.attach(renderer, {1280, 720});
     world.system<VideoSystem>().setDecoder(std::make_unique<MediaVideoDecoder>(sink));
     auto& scenes = world.system<SceneManager>();
-    scenes.beforeCreation = [&world](const std::vector<GameObject*>&) { Tessaro::main::GuideTap::MakeAllAutomatic(world); };
+    scenes.beforeCreation = [&world](const std::vector<GameObject*>&) {
+        Tessaro::main::GuideTap::MakeAllAutomatic(world);
+    };
     if (!scenes.loadSceneNow("Demo").empty()) {
         bridge.detach();
         state.SkipWithError("the demo level does not load");
@@ -190,13 +198,19 @@ void BM_DemoLevelWithVideo(benchmark::State& state) {
         auto image = renderer.renderToImage(bridge.frame(), 1280, 720);
         benchmark::DoNotOptimize(image);
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["video_frames"] = static_cast<double>(sink.shown);
     bridge.detach();
     Preferences::store().deleteKey("DisplayQualityLevel");
     QualitySettings::setLevel(0);
 }
-BENCHMARK(BM_DemoLevelWithVideo)->Arg(0)->Arg(1)->ArgName("video")->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_DemoLevelWithVideo)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("video")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->MinTime(5.0);
 
 } // namespace

@@ -17,10 +17,13 @@ public:
         int height = 0;
         std::vector<std::uint8_t> rgba;
 
-        const std::uint8_t* pixel(int x, int y) const { return &rgba[static_cast<std::size_t>((y * width + x) * 4)]; }
+        const std::uint8_t* pixel(int x, int y) const {
+            return &rgba[static_cast<std::size_t>((y * width + x) * 4)];
+        }
     };
 
-    void showFrame(const platform::Texture& target, int width, int height, std::span<const std::uint8_t> rgba) override {
+    void showFrame(const platform::Texture& target, int width, int height,
+                   std::span<const std::uint8_t> rgba) override {
         shown.push_back({&target, width, height, {rgba.begin(), rgba.end()}});
     }
 

@@ -25,7 +25,9 @@ struct Yuv {
 // BT.601 limited range, what a decoder assumes of a clip that says nothing of its colours.
 Yuv toYuv(Rgb c) {
     const double r = c.r, g = c.g, b = c.b;
-    const auto clamp = [](double v) { return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); };
+    const auto clamp = [](double v) {
+        return static_cast<std::uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, v))));
+    };
     return {clamp(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255),
             clamp(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255),
             clamp(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255)};
@@ -102,7 +104,8 @@ public:
     }
 
     bool start(const std::filesystem::path& file) {
-        if (avio_open(&format_->pb, file.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(format_, nullptr) < 0) {
+        if (avio_open(&format_->pb, file.c_str(), AVIO_FLAG_WRITE) < 0 ||
+            avformat_write_header(format_, nullptr) < 0) {
             return fail("cannot write " + file.string());
         }
         return true;
@@ -139,7 +142,8 @@ private:
 } // namespace
 
 Rgb clipColour(int frame) {
-    return {static_cast<std::uint8_t>(40 + (frame * 53) % 180), static_cast<std::uint8_t>(200 - (frame * 29) % 160),
+    return {static_cast<std::uint8_t>(40 + (frame * 53) % 180),
+            static_cast<std::uint8_t>(200 - (frame * 29) % 160),
             static_cast<std::uint8_t>(60 + (frame * 17) % 120)};
 }
 
@@ -148,30 +152,32 @@ bool writeTestClip(const std::filesystem::path& file, const ClipSpec& spec, std:
     Writer writer(error);
     Track video;
     Track sound;
-    const bool opened =
-        writer.open(file) && writer.addTrack(video, "libvpx", [&](AVCodecContext& c) {
-            c.width = spec.width;
-            c.height = spec.height;
-            c.pix_fmt = AV_PIX_FMT_YUV420P;
-            c.time_base = AVRational{1, spec.frameRate};
-            c.framerate = AVRational{spec.frameRate, 1};
-            c.gop_size = 12;
-            c.bit_rate = spec.detailed ? 4'000'000 : 2'000'000;
-            if (!spec.detailed) {
-                c.qmin = 0; // flat fields come back near exact, so a test can check pixels
-                c.qmax = 8;
-            }
-            av_opt_set(c.priv_data, "deadline", "realtime", 0);
-            av_opt_set_int(c.priv_data, "cpu-used", 8, 0);
-        });
-    if (!opened || (spec.toneHz > 0 && !writer.addTrack(sound, "libvorbis", [](AVCodecContext& c) {
-            c.sample_fmt = AV_SAMPLE_FMT_FLTP;
-            c.sample_rate = kToneRate;
-            c.time_base = AVRational{1, kToneRate};
-            const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-            av_channel_layout_copy(&c.ch_layout, &stereo);
-            c.bit_rate = 96000;
-        })) || !writer.start(file)) {
+    const bool opened = writer.open(file) && writer.addTrack(video, "libvpx", [&](AVCodecContext& c) {
+        c.width = spec.width;
+        c.height = spec.height;
+        c.pix_fmt = AV_PIX_FMT_YUV420P;
+        c.time_base = AVRational{1, spec.frameRate};
+        c.framerate = AVRational{spec.frameRate, 1};
+        c.gop_size = 12;
+        c.bit_rate = spec.detailed ? 4'000'000 : 2'000'000;
+        if (!spec.detailed) {
+            c.qmin = 0; // flat fields come back near exact, so a test can check pixels
+            c.qmax = 8;
+        }
+        av_opt_set(c.priv_data, "deadline", "realtime", 0);
+        av_opt_set_int(c.priv_data, "cpu-used", 8, 0);
+    });
+    if (!opened ||
+        (spec.toneHz > 0 && !writer.addTrack(sound, "libvorbis",
+                                             [](AVCodecContext& c) {
+                                                 c.sample_fmt = AV_SAMPLE_FMT_FLTP;
+                                                 c.sample_rate = kToneRate;
+                                                 c.time_base = AVRational{1, kToneRate};
+                                                 const AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+                                                 av_channel_layout_copy(&c.ch_layout, &stereo);
+                                                 c.bit_rate = 96000;
+                                             })) ||
+        !writer.start(file)) {
         return false;
     }
 
@@ -200,7 +206,8 @@ bool writeTestClip(const std::filesystem::path& file, const ClipSpec& spec, std:
             return false;
         }
         // The sound up to the end of this frame, so the file interleaves as a real one does.
-        const std::int64_t until = std::min(soundLength, static_cast<std::int64_t>(i + 1) * kToneRate / spec.frameRate);
+        const std::int64_t until =
+            std::min(soundLength, static_cast<std::int64_t>(i + 1) * kToneRate / spec.frameRate);
         while (sound.codec && toneSamples < until) {
             av_frame_make_writable(tone.get());
             for (int s = 0; s < tone->nb_samples; ++s) {
@@ -216,11 +223,12 @@ bool writeTestClip(const std::filesystem::path& file, const ClipSpec& spec, std:
             }
         }
     }
-    return writer.encode(video, nullptr) && (!sound.codec || writer.encode(sound, nullptr)) && writer.finish();
+    return writer.encode(video, nullptr) && (!sound.codec || writer.encode(sound, nullptr)) &&
+           writer.finish();
 }
 
-std::string writeTestClipAsset(const std::filesystem::path& folder, const std::string& name, const ClipSpec& spec,
-                               std::string& error) {
+std::string writeTestClipAsset(const std::filesystem::path& folder, const std::string& name,
+                               const ClipSpec& spec, std::string& error) {
     const std::filesystem::path videos = folder / "videos";
     std::filesystem::create_directories(videos);
     if (!writeTestClip(videos / (name + ".webm"), spec, error)) {

@@ -12,8 +12,8 @@ struct ClipSpec {
     int height = 48;
     int frameRate = 30;
     int frameCount = 30;
-    int toneHz = 0;         // a sine on the sound track at 44.1 kHz; 0: no sound track
-    bool detailed = false;  // a moving pattern that codes like real footage, not flat fields
+    int toneHz = 0;        // a sine on the sound track at 44.1 kHz; 0: no sound track
+    bool detailed = false; // a moving pattern that codes like real footage, not flat fields
 };
 
 struct Rgb {
@@ -32,7 +32,7 @@ bool writeTestClip(const std::filesystem::path& file, const ClipSpec& spec, std:
 // Writes FOLDER/videos/NAME.webm and its description FOLDER/videos/NAME.json, as the asset
 // folders hold them, and returns the description's asset path ("videos/NAME.json"); empty
 // (with the reason in ERROR) when the clip cannot be made.
-std::string writeTestClipAsset(const std::filesystem::path& folder, const std::string& name, const ClipSpec& spec,
-                               std::string& error);
+std::string writeTestClipAsset(const std::filesystem::path& folder, const std::string& name,
+                               const ClipSpec& spec, std::string& error);
 
 } // namespace corvalis_test

@@ -7,7 +7,8 @@
 
 namespace platform {
 
-MediaVideoDecoder::MediaVideoDecoder(VideoFrameSink& sink, Options options) : sink_(sink), options_(options) {}
+MediaVideoDecoder::MediaVideoDecoder(VideoFrameSink& sink, Options options)
+    : sink_(sink), options_(options) {}
 
 MediaVideoDecoder::~MediaVideoDecoder() = default;
 
@@ -60,6 +61,8 @@ std::shared_ptr<AudioStream> MediaVideoDecoder::sound(const Texture& texture) {
     return found != targets_.end() && found->second.session ? found->second.session->sound() : nullptr;
 }
 
-void MediaVideoDecoder::release(const Texture& texture) { targets_.erase(&texture); }
+void MediaVideoDecoder::release(const Texture& texture) {
+    targets_.erase(&texture);
+}
 
 } // namespace platform

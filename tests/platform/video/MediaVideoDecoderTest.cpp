@@ -32,15 +32,17 @@ Asset<VideoClip> makeClip(const AssetFolder& folder, const std::string& name, co
 }
 
 // The colour at (X, Y) of a shown picture is EXPECTED, give or take the codec's rounding.
-testing::AssertionResult looksLike(const RecordingFrameSink::Shown& shown, int x, int y, corvalis_test::Rgb expected) {
+testing::AssertionResult looksLike(const RecordingFrameSink::Shown& shown, int x, int y,
+                                   corvalis_test::Rgb expected) {
     const std::uint8_t* p = shown.pixel(x, y);
-    const int off = std::max({std::abs(p[0] - expected.r), std::abs(p[1] - expected.g), std::abs(p[2] - expected.b)});
+    const int off =
+        std::max({std::abs(p[0] - expected.r), std::abs(p[1] - expected.g), std::abs(p[2] - expected.b)});
     if (off <= 12 && p[3] == 255) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(p[0]) << "," << int(p[1]) << ","
-                                       << int(p[2]) << "," << int(p[3]) << ", expected " << int(expected.r) << ","
-                                       << int(expected.g) << "," << int(expected.b);
+    return testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(p[0]) << ","
+                                       << int(p[1]) << "," << int(p[2]) << "," << int(p[3]) << ", expected "
+                                       << int(expected.r) << "," << int(expected.g) << "," << int(expected.b);
 }
 
 // Frame FRAME of a plain clip: its own colour, the top-left quarter white.
@@ -184,7 +186,8 @@ TEST_F(MediaPlayback, AClipWithoutSoundIsSilent) {
 
 TEST_F(MediaDecoding, HostileMediaIsReportedOnceAndShowsNothing) {
     std::string error;
-    ASSERT_TRUE(corvalis_test::writeTestClip(folder.root() / "whole.webm", ClipSpec{.frameCount = 30}, error)) << error;
+    ASSERT_TRUE(corvalis_test::writeTestClip(folder.root() / "whole.webm", ClipSpec{.frameCount = 30}, error))
+        << error;
     std::ifstream in(folder.root() / "whole.webm", std::ios::binary);
     const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
@@ -228,4 +231,3 @@ TEST_F(MediaDecoding, HostileMediaIsReportedOnceAndShowsNothing) {
         EXPECT_EQ(!seen.shown.empty(), c.someFramesShow);
     }
 }
-

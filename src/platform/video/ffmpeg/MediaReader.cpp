@@ -140,7 +140,7 @@ MediaReader::Step MediaReader::step(const Output& out) {
         }
         return Step::End;
     }
-    AVCodecContext* codec = packet_->stream_index == videoIndex_ ? video_
+    AVCodecContext* codec = packet_->stream_index == videoIndex_   ? video_
                             : packet_->stream_index == audioIndex_ ? audio_
                                                                    : nullptr;
     bool fine = true;
@@ -195,8 +195,9 @@ bool MediaReader::takePicture(const Output& out) {
     if (buffer.empty()) {
         return true;
     }
-    scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format),
-                                   clip_.width, clip_.height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height,
+                                   static_cast<AVPixelFormat>(frame_->format), clip_.width, clip_.height,
+                                   AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler_) {
         error_ = "its picture format cannot be converted";
         return false;
@@ -215,8 +216,9 @@ bool MediaReader::takeSound(const Output& out) {
     }
     pcm_.resize(static_cast<std::size_t>(room) * 2);
     auto* target = reinterpret_cast<std::uint8_t*>(pcm_.data());
-    const int converted = swr_convert(resampler_, &target, room, const_cast<const std::uint8_t**>(frame_->extended_data),
-                                      frame_->nb_samples);
+    const int converted =
+        swr_convert(resampler_, &target, room, const_cast<const std::uint8_t**>(frame_->extended_data),
+                    frame_->nb_samples);
     if (converted > 0) {
         out.sound(std::span<const std::int16_t>(pcm_.data(), static_cast<std::size_t>(converted) * 2));
     }

@@ -25,7 +25,8 @@ namespace platform {
 class MediaReader {
 public:
     // Null with the reason in ERROR when FILE cannot be read or holds no video.
-    static std::unique_ptr<MediaReader> open(const std::filesystem::path& file, const VideoClip& clip, std::string& error);
+    static std::unique_ptr<MediaReader> open(const std::filesystem::path& file, const VideoClip& clip,
+                                             std::string& error);
     ~MediaReader();
     MediaReader(const MediaReader&) = delete;
     MediaReader& operator=(const MediaReader&) = delete;

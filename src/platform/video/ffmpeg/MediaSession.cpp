@@ -66,7 +66,8 @@ void MediaSession::fail(const std::string& why) {
 }
 
 bool MediaSession::decode(MediaReader& reader) {
-    std::shared_ptr<AudioStream> sound = reader.hasSound() ? std::make_shared<AudioStream>(kSoundRingFrames) : nullptr;
+    std::shared_ptr<AudioStream> sound =
+        reader.hasSound() ? std::make_shared<AudioStream>(kSoundRingFrames) : nullptr;
     {
         std::lock_guard lock(mutex_);
         sound_ = sound;

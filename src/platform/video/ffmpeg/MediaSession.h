@@ -65,16 +65,16 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::unique_ptr<Picture>> queue_;   // decoded, oldest first
-    std::vector<std::unique_ptr<Picture>> spare_;  // buffers to reuse
+    std::deque<std::unique_ptr<Picture>> queue_;  // decoded, oldest first
+    std::vector<std::unique_ptr<Picture>> spare_; // buffers to reuse
     std::shared_ptr<AudioStream> sound_;
     std::string failure_;
     bool stopping_ = false;
     bool restartPending_ = false;
-    bool ended_ = false;  // the thread has decoded everything it will
+    bool ended_ = false; // the thread has decoded everything it will
     std::int64_t lastDecoded_ = -1;
 
-    std::unique_ptr<Picture> shown_;  // frame thread only
+    std::unique_ptr<Picture> shown_; // frame thread only
     std::thread thread_;
 };
 
