@@ -23,6 +23,7 @@
 #include "platform/present/Display.h"
 #include "platform/present/RenderBridge.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/scene3d/Camera.h"
 #include "platform/scene3d/QualitySettings.h"
 #include "platform/scene3d/Texture.h"
 #include "platform/video/MediaVideoDecoder.h"
@@ -34,13 +35,19 @@ namespace {
 
 constexpr int kFrames = 150;
 
+// Counts the pictures, and passes them on to `next` when there is one.
 class CountingSink final : public platform::VideoFrameSink {
 public:
-    void showFrame(const platform::Texture&, int, int, std::span<const std::uint8_t> rgba) override {
+    void showFrame(const platform::Texture& target, int width, int height,
+                   std::span<const std::uint8_t> rgba) override {
         ++shown;
         benchmark::DoNotOptimize(rgba.data());
+        if (next) {
+            next->showFrame(target, width, height, rgba);
+        }
     }
     long shown = 0;
+    platform::VideoFrameSink* next = nullptr;
 };
 
 const std::filesystem::path& clipFolder() {
@@ -154,20 +161,22 @@ platform::gfx::Renderer& glRenderer() {
 }
 
 // The demo level under autoplay drawn at 1280x720, two game steps (120 Hz) per drawn frame,
-// as bench/present draws it; with "video" 1, a looping 720p clip with sound decodes into a
-// render texture meanwhile. The pictures go to a counting sink: uploading and drawing them
-// is the renderer's part and not in these figures.
+// as bench/present draws it. With "video" 1 a looping 720p clip with sound plays meanwhile:
+// "picture" 0 decodes it into a counting sink only; 1 uploads each picture and draws it on
+// the camera's far plane at half opacity, as a level shows it.
 void BM_DemoLevelWithVideo(benchmark::State& state) {
     using namespace platform;
     const bool withVideo = state.range(0) == 1;
+    const bool drawn = state.range(1) == 1;
     const VideoClip& clip = clip720p();
     gfx::Renderer& renderer = glRenderer();
     Preferences::store().setInt("DisplayQualityLevel", 0);
-    CountingSink sink;
+    CountingSink sink; // outlives the world's decoder
     World world;
     world.setFixedStep(1.0 / 120);
     auto& bridge = world.system<present::RenderBridge>();
     bridge.attach(renderer, {1280, 720});
+    sink.next = drawn ? &bridge.frameSink() : nullptr;
     world.system<VideoSystem>().setDecoder(std::make_unique<MediaVideoDecoder>(sink));
     auto& scenes = world.system<SceneManager>();
     scenes.beforeCreation = [&world](const std::vector<GameObject*>&) {
@@ -183,7 +192,13 @@ void BM_DemoLevelWithVideo(benchmark::State& state) {
         video.playOnAwake = false;
         video.isLooping = true;
         video.clip = {"videos/bench.json", clip720pAsset()};
-        video.targetTexture = {"screen", Texture::renderTarget("screen", clip.width, clip.height)};
+        if (drawn) {
+            video.renderMode = VideoRenderMode::CameraFarPlane;
+            video.targetCamera.reset(Camera::main(world));
+            video.targetCameraAlpha = 0.5f;
+        } else {
+            video.targetTexture = {"screen", Texture::renderTarget("screen", clip.width, clip.height)};
+        }
         video.play();
     }
     const auto step = [&world] {
@@ -206,9 +221,10 @@ void BM_DemoLevelWithVideo(benchmark::State& state) {
     QualitySettings::setLevel(0);
 }
 BENCHMARK(BM_DemoLevelWithVideo)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("video")
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->ArgNames({"video", "picture"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(5.0);
