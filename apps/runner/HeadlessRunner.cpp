@@ -184,13 +184,18 @@ Json buildSummary(platform::World& world, const std::vector<std::string>& types,
     }
     return Json{{"frames", framesRun},
                 {"time", world.time().time},
+                {"scene", world.system<platform::SceneManager>().activeSceneName()},
                 {"line", lineRunState(world)},
                 {"components", components},
                 {"preferences", preferencesJson()}};
 }
 
 Json buildLineSummary(const platform::World& world, std::uint64_t framesRun) {
-    return Json{{"frames", framesRun}, {"time", world.time().time}, {"line", lineRunState(world)}};
+    return Json{{"frames", framesRun},
+                {"time", world.time().time},
+                {"scene", world.findSystem<platform::SceneManager>() ? world.findSystem<platform::SceneManager>()->activeSceneName()
+                                                                     : std::string()},
+                {"line", lineRunState(world)}};
 }
 
 bool parseRunArguments(const std::vector<std::string>& args, RunOptions& options, std::string& error) {
@@ -340,7 +345,11 @@ std::uint64_t playFrames(platform::World& world, const RunOptions& options, Inpu
         if (options.autoplay) {
             giveStartTap(world, input);
         }
+        const std::string before = world.system<platform::SceneManager>().activeSceneName();
         world.step(step, input);
+        if (const std::string& now = world.system<platform::SceneManager>().activeSceneName(); now != before) {
+            platform::Log::write("run: scene '" + now + "' from frame " + std::to_string(frame));
+        }
         if (world.system<platform::Application>().quitRequested()) {
             platform::Log::write("run: the game quit at frame " + std::to_string(frame));
             return frame;

@@ -22,7 +22,7 @@ const std::map<std::string, InputEvent::Kind>& eventNames() {
         {"tap", InputEvent::Kind::Tap},         {"press", InputEvent::Kind::Press},
         {"release", InputEvent::Kind::Release}, {"space", InputEvent::Kind::Space},
         {"escape", InputEvent::Kind::Escape},   {"lalt", InputEvent::Kind::LeftAlt},
-        {"ralt", InputEvent::Kind::RightAlt}};
+        {"ralt", InputEvent::Kind::RightAlt},   {"click", InputEvent::Kind::Click}};
     return names;
 }
 
