@@ -347,8 +347,7 @@ Json levelModels(const std::vector<MenuLevel>& levels) {
     models["children"] = Json::array();
     for (std::size_t i = 0; i < levels.size(); ++i) {
         Json preview = levels[i].preview;
-        // The preview's start sits a little left of the view's centre, so its road runs across it.
-        preview["position"] = scene::vec(Point{-kPreviewSpacing * static_cast<double>(i) - 4, 0, -4});
+        preview["position"] = scene::vec(Point{-kPreviewSpacing * static_cast<double>(i), 0, 0});
         models["children"].push_back(std::move(preview));
     }
     return models;
@@ -356,9 +355,9 @@ Json levelModels(const std::vector<MenuLevel>& levels) {
 
 Json skinPreviews(const std::vector<std::string>& meshes) {
     Json holder = object("SkinPreview");
-    holder["position"] = scene::vec(Point{7, -3.2, 8});
+    holder["position"] = scene::vec(Point{3.6, -1.7, 9});
     holder["rotation"] = scene::vec(Point{-20, 30, 0});
-    holder["scale"] = scene::vec(Point{1.6, 1.6, 1.6});
+    holder["scale"] = scene::vec(Point{0.7, 0.7, 0.7});
     holder["children"] = Json::array();
     for (std::size_t i = 0; i < meshes.size(); ++i) {
         Json skin = object("Skin" + std::to_string(i));
@@ -457,7 +456,8 @@ Json skinsPage() {
         buttons["children"].push_back(std::move(made));
     }
     return page("SkinsPage", "skinsPage", false,
-                {pageTitle("Skins"), buttons, mooncakeRow(), backButton("Back", 800, 470)});
+                {element("Panel", "", {fullScreen(), component("Image", {{"color", "#1A2A40B3"}})}), pageTitle("Skins"),
+                 buttons, mooncakeRow(), backButton("Back", 800, 470)});
 }
 
 Json menuAudio() {

@@ -78,20 +78,30 @@ Json levelPreview(const Json& levelScene, const std::string& name, const Preview
     const Json* line = findWith(objects, "MainLine");
     const Json start = line != nullptr ? line->value("position", Json::array({0, 0, 0})) : Json::array({0, 0, 0});
     const double x0 = coordinate(start, 0), y0 = coordinate(start, 1), z0 = coordinate(start, 2);
-    Json preview = scene::object(name);
-    preview["scale"] = scene::vec(Point{rule.scale, rule.scale, rule.scale});
-    preview["children"] = Json::array();
+    std::vector<const Json*> copied;
+    double sumX = 0, sumZ = 0;
     for (const Json& object : objects) {
         if (!object.contains("template") || !object.contains("position")) {
             continue;
         }
         const Json& at = object["position"];
         const double dx = coordinate(at, 0) - x0, dz = coordinate(at, 2) - z0;
-        if (std::hypot(dx, dz) > rule.reach) {
-            continue;
+        if (std::hypot(dx, dz) <= rule.reach) {
+            copied.push_back(&object);
+            sumX += dx;
+            sumZ += dz;
         }
-        Json copy = object;
-        copy["position"] = scene::vec(Point{dx, coordinate(at, 1) - y0, dz});
+    }
+    // Centred on what it copies, so the stretch fills the view whichever way the road runs.
+    const double count = copied.empty() ? 1.0 : static_cast<double>(copied.size());
+    const double cx = x0 + sumX / count, cz = z0 + sumZ / count;
+    Json preview = scene::object(name);
+    preview["scale"] = scene::vec(Point{rule.scale, rule.scale, rule.scale});
+    preview["children"] = Json::array();
+    for (const Json* object : copied) {
+        Json copy = *object;
+        const Json& at = (*object)["position"];
+        copy["position"] = scene::vec(Point{coordinate(at, 0) - cx, coordinate(at, 1) - y0, coordinate(at, 2) - cz});
         preview["children"].push_back(std::move(copy));
     }
     return preview;

@@ -30,13 +30,13 @@ std::optional<LevelLook> readLevelLook(const nlohmann::json& levelScene, const s
 
 // How much of a level's opening its preview copies, and how small.
 struct PreviewRule {
-    double reach = 45;   // from the line's start, across the ground
-    double scale = 0.35; // of the copy
+    double reach = 90;   // from the line's start, across the ground
+    double scale = 0.2;  // of the copy
 };
 
 // The level's 3D preview: a small copy of the road, walls and decoration within REACH of the
-// line's start, that start at the copy's origin. One object named NAME, no colliders of its
-// own beyond what the copied templates carry.
+// line's start, centred on the copy's origin. One object named NAME; the copies are the
+// level's own template instances (colliders included: nothing in the menu moves into them).
 nlohmann::json levelPreview(const nlohmann::json& levelScene, const std::string& name, const PreviewRule& rule = {});
 
 } // namespace levelgen
