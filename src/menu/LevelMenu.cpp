@@ -95,8 +95,9 @@ int LevelMenu::levelIndexNear(int ID) const {
 }
 
 void LevelMenu::onCreate() {
-    // The stored level may be from a longer list, or edited by hand.
-    NowLevelId = levelIndexNear(platform::Preferences::store().getInt(Keys::LastPreviewLevel));
+    // The stored level may be from a longer list, or edited by hand: outside the list, the first.
+    const int stored = platform::Preferences::store().getInt(Keys::LastPreviewLevel);
+    NowLevelId = stored >= 0 && stored < static_cast<int>(SetLevels.size()) ? stored : 0;
     GetLevelData();
     ChangeLevelInfo();
     if (const SetLevel* level = shownLevel()) {
