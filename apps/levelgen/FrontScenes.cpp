@@ -370,7 +370,7 @@ Json skinPreviews(const std::vector<std::string>& meshes) {
 }
 
 Json crownImages() {
-    Json crowns = element("Crowns", "", {rect(0, -420, 480, 120)});
+    Json crowns = element("Crowns", "", {rect(-620, -420, 480, 120)});
     crowns["children"] = Json::array();
     const char* sprites[3] = {"textures/CrownOutline.png", "textures/Crown.png", "textures/CrownGold.png"};
     const char* colors[3] = {"#FFFFFF", "#F2C94C", "#FF9BE4"};
@@ -415,8 +415,8 @@ Json levelPage(std::size_t entries) {
                 {start,
                  plainText("LevelName", "levelName", rect(0, 360, 1400, 130), 96),
                  plainText("Music", "levelMusic", rect(0, 280, 1400, 60), 32),
-                 plainText("Percentage", "levelPercentage", rect(-240, -300, 400, 110), 80),
-                 plainText("Diamonds", "levelDiamonds", rect(240, -300, 400, 110), 56),
+                 plainText("Percentage", "levelPercentage", rect(-620, -190, 400, 110), 80),
+                 plainText("Diamonds", "levelDiamonds", rect(-620, -300, 400, 90), 56),
                  crownImages(),
                  arrow("Left", "leftArrow", -820, true),
                  arrow("Right", "rightArrow", 820, false),
