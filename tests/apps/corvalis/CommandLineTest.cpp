@@ -127,7 +127,7 @@ TEST_F(CommandLineTest, TheRunsLogEndsWithHowTheRunEnded) {
         const std::string ending = lastLine(readFile(folder_ / "log"));
         EXPECT_EQ(ending.rfind(c.ending, 0), 0u) << ending;
         const auto summary = nlohmann::json::parse(readFile(folder_ / "summary"));
-        EXPECT_EQ(summary.size(), 3u) << summary.dump(); // frames, time, line
+        EXPECT_EQ(summary.size(), 4u) << summary.dump(); // frames, time, scene, line
         if (*c.outcome) {
             EXPECT_EQ(summary["line"]["outcome"], c.outcome);
             EXPECT_EQ(summary["line"]["ending"], ending);
