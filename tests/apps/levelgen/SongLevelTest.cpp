@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -132,6 +133,57 @@ TEST(SongLevel, ALevelMadeFromASongIsWonByTappingItsBeats) {
         << readFile(folder / "err");
     const std::string log = readFile(folder / "log");
     EXPECT_NE(log.find("won: 100 %"), std::string::npos) << log.substr(log.size() > 400 ? log.size() - 400 : 0);
+}
+
+} // namespace
+
+namespace {
+
+// What a player may hand the command by mistake: each gives a clear error naming the file, or
+// a level that loads; never a crash or a hang.
+TEST(SongLevel, SongsThatMakeNoLevelSayWhyAndWriteNothing) {
+    corvalis_test::TempFolder folder("corvalis-song-hostile");
+    std::filesystem::create_directories(folder / "assets");
+    std::ofstream(folder / "empty.ogg");
+    std::ofstream(folder / "text.ogg") << "these are the words of a letter, not a song\n";
+    test_support::writeWav((folder / "silence.wav").string(), std::vector<float>(44100, 0.0f), 44100);
+    std::vector<float> noise(static_cast<std::size_t>(20 * 60 * 8000));
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> sample(-0.5f, 0.5f);
+    for (float& s : noise) {
+        s = sample(random);
+    }
+    test_support::writeWav((folder / "noise.wav").string(), noise, 8000);
+    struct Case {
+        const char* file;
+        const char* cause; // nullptr: a valid level is fine too
+    };
+    const Case cases[] = {{"empty.ogg", "cannot be used: not Ogg Vorbis, WAV, FLAC or MP3"},
+                          {"text.ogg", "cannot be used: not Ogg Vorbis, WAV, FLAC or MP3"},
+                          {"silence.wav", "lasts 1.0 s; a level needs a song of at least 20 s"},
+                          {"missing.mp3", "cannot be used: it cannot be opened"},
+                          {"noise.wav", nullptr}};
+    for (const auto& c : cases) {
+        const auto song = folder / c.file;
+        const int status = runCorvalis("make-level --from-audio '" + song.string() + "' -o scenes/Noise.json --assets '" +
+                                           (folder / "assets").string() + "'",
+                                       folder.path());
+        const std::string err = readFile(folder / "err");
+        if (c.cause != nullptr || status != 0) {
+            EXPECT_EQ(status, 1) << c.file << ": " << err;
+            EXPECT_NE(err.find(song.string() + ": "), std::string::npos) << c.file << ": " << err;
+            if (c.cause != nullptr) {
+                EXPECT_NE(err.find(c.cause), std::string::npos) << c.file << ": " << err;
+            }
+            EXPECT_FALSE(std::filesystem::exists(folder / "assets/scenes/Noise.json")) << c.file;
+        } else {
+            EXPECT_EQ(runCorvalis("validate '" + (folder / "assets/scenes/Noise.json").string() + "' --assets '" +
+                                      (folder / "assets").string() + "'",
+                                  folder.path()),
+                      0)
+                << readFile(folder / "out") << readFile(folder / "err");
+        }
+    }
 }
 
 } // namespace
