@@ -24,6 +24,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/prefs/UserDataFolder.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/ui/UiSystem.h"
 
 namespace corvalis_app {
 namespace {
@@ -86,11 +87,22 @@ bool parseFrames(const std::string& text, double fps, std::uint64_t& frames, std
 }
 
 // Autoplay taps whenever the line takes a start tap: at the start, and again after a revival.
+// It taps mid-screen, as a player taps the start page: a level whose start base holds the
+// line launches it from the page's button, and the line takes the taps once released.
 void giveStartTap(const platform::World& world, platform::InputFrame& input) {
     const auto* line = world.findComponent<Tessaro::main::MainLine>();
     if (line && line->EnabledStart && !line->start) {
         input.pointerPressed = true;
         input.pointerReleased = true;
+        if (!input.pointerHasPosition) {
+            const auto* ui = world.findSystem<platform::UiSystem>();
+            const platform::Vec2 screen =
+                ui ? ui->screenSize()
+                   : platform::Vec2{platform::UiSystem::kHeadlessScreenWidth, platform::UiSystem::kHeadlessScreenHeight};
+            input.pointerHasPosition = true;
+            input.pointerX = screen.x / 2;
+            input.pointerY = screen.y / 2;
+        }
     }
 }
 

@@ -232,6 +232,31 @@ TEST(RunnerTest, ATapOnAButtonClicksIt) {
     EXPECT_EQ(summary["components"]["RunnerTestCounter"][0]["fields"]["Taps"], 3);
 }
 
+TEST(RunnerTest, AutoplayLaunchesAStartBaseFromTheStartPageThenStartsTheRun) {
+    corvalis_test::TempFolder folder("corvalis-runner");
+    const auto summaryAfter = [&](double seconds) {
+        corvalis_app::RunOptions options;
+        options.scene = std::string(RUNNER_FIXTURES) + "/LineBase.json";
+        options.seconds = seconds;
+        options.autoplay = true;
+        options.prefsDir = (folder / "prefs").string();
+        options.summaryFile = (folder / "summary.json").string();
+        options.summaryOf = {"MainLine", "LineBase"};
+        platform::Log::setStderrEnabled(false);
+        EXPECT_EQ(corvalis_app::runHeadless(options), 0);
+        platform::Log::setStderrEnabled(true);
+        return nlohmann::json::parse(readFile(folder / "summary.json"))["components"];
+    };
+    // Still sinking: the line is held and has taken no start tap.
+    auto held = summaryAfter(1);
+    EXPECT_EQ(held["LineBase"][0]["fields"]["Done"], true);
+    EXPECT_EQ(held["MainLine"][0]["fields"]["start"], false);
+    // Released after 1.5 seconds, it takes the next tap.
+    auto running = summaryAfter(2);
+    EXPECT_EQ(running["MainLine"][0]["fields"]["start"], true);
+    EXPECT_EQ(running["MainLine"][0]["fields"]["Over"], false);
+}
+
 TEST(RunnerTest, ArgumentsAreChecked) {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{}, "no scene given"},
