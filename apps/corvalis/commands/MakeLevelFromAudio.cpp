@@ -140,7 +140,11 @@ bool addToBuildList(const fs::path& assets, const std::string& name) {
     if (std::find(names.begin(), names.end(), name) == names.end()) {
         names.push_back(name);
     }
-    return writeWhole(file, Json{{"scenes", names}}.dump() + "\n");
+    if (!writeWhole(file, Json{{"scenes", names}}.dump() + "\n")) {
+        return false;
+    }
+    platform::SceneManager::forgetBuildList();
+    return true;
 }
 
 std::optional<levelgen::SongAnalysis> analyse(const fs::path& song, const platform::AudioClip& clip) {
