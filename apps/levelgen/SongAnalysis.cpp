@@ -164,6 +164,21 @@ std::vector<SongBeat> withinTheFastestTempo(std::vector<SongBeat> beats) {
     return kept;
 }
 
+// Where the tracker wavered onto the off-beats for a while (as the tempo changed, say), two
+// beats stand closer than most of an interval: of such a pair the stronger is the beat.
+std::vector<SongBeat> oneBeatPerInterval(const std::vector<SongBeat>& beats) {
+    const double closest = 0.75 * 60.0 / bpmOf(beats);
+    std::vector<SongBeat> kept;
+    for (const auto& beat : beats) {
+        if (kept.empty() || beat.seconds - kept.back().seconds >= closest) {
+            kept.push_back(beat);
+        } else if (beat.strength > kept.back().strength) {
+            kept.back() = beat;
+        }
+    }
+    return kept;
+}
+
 // How much of the song the beats leave out of step: the share of intervals more than a
 // quarter away from the median one.
 double unsteadiness(const std::vector<SongBeat>& beats, double bpm) {
@@ -191,7 +206,8 @@ std::optional<SongAnalysis> analyseSong(std::span<const float> mono, int rate, s
         error = "no steady beat was found (" + std::to_string(analysis.beats.size()) + " beats heard)";
         return std::nullopt;
     }
-    analysis.beats = withinTheFastestTempo(withTheBeatsBetween(std::move(analysis.beats), onsets));
+    analysis.beats =
+        oneBeatPerInterval(withinTheFastestTempo(withTheBeatsBetween(std::move(analysis.beats), onsets)));
     analysis.bpm = bpmOf(analysis.beats);
     if (analysis.bpm < 40 || analysis.bpm > 300 || unsteadiness(analysis.beats, analysis.bpm) > 0.5) {
         error = "no steady beat was found (the beats heard keep no tempo)";
