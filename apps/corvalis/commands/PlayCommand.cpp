@@ -1,5 +1,6 @@
 // `corvalis play`: the game in a window, on the real-time clock with the sound card.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "AssetRoots.h"
 #include "Command.h"
 #include "HeadlessRunner.h"
+#include "MakeLevel.h"
 #include "SceneCatalog.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/MusicClock.h"
@@ -29,7 +31,7 @@
 namespace corvalis_app {
 namespace {
 
-constexpr const char* kUsage = "play [SCENE] [--prefs DIR] [--fps N] [--offscreen] [--frames N]";
+constexpr const char* kUsage = "play [SCENE | --from-audio SONG] [--prefs DIR] [--fps N] [--offscreen] [--frames N]";
 
 struct PlayOptions {
     std::string scene;           // a scene name from the build list, or a path to a .json file;
@@ -38,6 +40,7 @@ struct PlayOptions {
     std::optional<int> fps;            // the player's frame cap: beats what the game asks for
     bool offscreen = false;            // draw with no display, unseen
     std::optional<std::uint64_t> frames;  // close after this many (smoke tests)
+    std::filesystem::path song;        // make a level of it first, into the player's levels, and play that
 };
 
 std::optional<unsigned long long> wholeNumber(const std::string& text) {
@@ -57,6 +60,8 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
         const std::string& arg = args[i];
         if (arg == "--offscreen") {
             options.offscreen = true;
+        } else if (arg == "--from-audio" && i + 1 < args.size()) {
+            options.song = args[++i];
         } else if (arg == "--prefs" || arg == "--frames" || arg == "--fps") {
             if (i + 1 >= args.size()) {
                 error = arg + " needs a value";
@@ -223,12 +228,35 @@ void reportNoDisplay(const std::string& reason) {
                  reason.c_str());
 }
 
+// The song's level in the player's own levels, named after the song's file.
+SongLevelRequest songLevelRequest(const std::filesystem::path& song) {
+    std::string name;
+    for (const unsigned char c : song.stem().string()) {
+        if (name.size() < 64) {
+            name += std::isalnum(c) || c == '-' ? static_cast<char>(c) : '_';
+        }
+    }
+    SongLevelRequest request;
+    request.song = song;
+    request.assets = playerLevelsFolder();
+    request.scene = "scenes/" + (name.empty() ? std::string("Song") : name) + ".json";
+    return request;
+}
+
 int play(const std::vector<std::string>& args) {
     PlayOptions options;
     std::string error;
     if (!parsePlayArguments(args, options, error)) {
         std::fprintf(stderr, "corvalis play: %s\nusage: corvalis %s\n", error.c_str(), kUsage);
         return 2;
+    }
+    if (!options.song.empty()) {
+        setUpAssetRoots();
+        const auto level = makeSongLevel(songLevelRequest(options.song));
+        if (!level) {
+            return 1;
+        }
+        options.scene = *level;
     }
     platform::WindowOptions windowOptions;
     windowOptions.resizable = true;
