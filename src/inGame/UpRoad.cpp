@@ -1,7 +1,5 @@
 #include "inGame/UpRoad.h"
 
-#include <cmath>
-
 #include "inGame/MoverSteps.h"
 #include "platform/core/Registration.h"
 #include "platform/core/World.h"
