@@ -28,16 +28,29 @@ void UpRoad::onCreate() {
     transform().setPosition(transform().position() - updis);
 }
 
-bool UpRoad::lineIsNear() const {
-    const platform::Vec3 gap = line->transform().position() - transform().position();
-    const float dy = oldVersion ? 0.0f : gap.y;
-    return gap.x * gap.x + dy * dy + gap.z * gap.z <= diffdis * diffdis;
+void UpRoad::onEnable() {
+    if (Unentered) {
+        waitForLine();
+    }
 }
 
-void UpRoad::onUpdate() {
-    if (!Unentered || !line || !lineIsNear()) {
+void UpRoad::onDisable() { world().system<platform::ProximityWatch>().cancel(watch_); }
+
+void UpRoad::waitForLine() {
+    if (!line) {
         return;
     }
+    using Reach = platform::ProximityWatch::Reach;
+    watch_ = world().system<platform::ProximityWatch>().add(
+        {&line->gameObject(), transform().position(), diffdis, oldVersion ? Reach::Ground : Reach::Space,
+         [self = platform::Ref<UpRoad>(this)] {
+             if (UpRoad* road = self.get()) {
+                 road->rise();
+             }
+         }});
+}
+
+void UpRoad::rise() {
     Unentered = false;
     EnterValue = transform().localPosition();
     sequence = world().system<platform::TweenSystem>().play(
@@ -52,6 +65,9 @@ void UpRoad::RecoveryEnterValue() {
     }
     transform().setLocalPosition(EnterValue);
     Unentered = true;
+    if (isActiveAndEnabled()) {
+        waitForLine();
+    }
 }
 
 } // namespace Tessaro::inGame

@@ -3,15 +3,17 @@
 #include "Collections/RevivalAware.h"
 #include "main/MainLine.h"
 #include "platform/core/FieldCodec.h"
+#include "platform/core/ProximityWatch.h"
 #include "platform/math/Vec3.h"
 #include "platform/tween/TweenHandle.h"
 
 namespace Tessaro::inGame {
 
 // A piece of track lowered by updis when it is created that rises into place once the line
-// comes within diffdis of it (in the horizontal plane only with oldVersion). The test is
-// one distance a frame against the line found at creation, until the rise starts. A revival
-// at a bound target stops the rise, lowers the piece again and makes it ready to rise anew.
+// comes within diffdis of it (in the horizontal plane only with oldVersion). It has no frame
+// tick: it waits in the world's ProximityWatch for the line found at creation, measured from
+// where it stood when it began to wait. A revival at a bound target stops the rise, lowers
+// the piece again and makes it ready to rise anew.
 class UpRoad : public Collections::RevivalAware {
 public:
     bool oldVersion = false;
@@ -27,13 +29,18 @@ public:
     platform::TweenHandle sequence;
 
     void onCreate() override;
-    void onUpdate() override;
+    void onEnable() override;
+    void onDisable() override;
     void RecoveryEnterValue() override;
 
     static void describe(platform::Describer<UpRoad>& d);
 
 private:
-    bool lineIsNear() const;
+    // Waits, without a frame tick, for the line to come near where the object stands now.
+    void waitForLine();
+    void rise();
+
+    platform::ProximityWatch::Id watch_;
 };
 
 } // namespace Tessaro::inGame

@@ -1,7 +1,5 @@
 #include "inGame/UpSize.h"
 
-#include <cmath>
-
 #include "inGame/MoverSteps.h"
 #include "platform/core/Registration.h"
 #include "platform/core/World.h"
@@ -29,15 +27,28 @@ void UpSize::onCreate() {
     transform().setLocalScale(transform().localScale() - upsca);
 }
 
-bool UpSize::lineIsNear() const {
-    const platform::Vec3 gap = line->transform().position() - transform().position();
-    return std::abs(gap.x) <= diffdis && std::abs(gap.z) <= diffdis;
+void UpSize::onEnable() {
+    if (Entered) {
+        waitForLine();
+    }
 }
 
-void UpSize::onUpdate() {
-    if (!Entered || !line || !lineIsNear()) {
+void UpSize::onDisable() { world().system<platform::ProximityWatch>().cancel(watch_); }
+
+void UpSize::waitForLine() {
+    if (!line) {
         return;
     }
+    watch_ = world().system<platform::ProximityWatch>().add(
+        {&line->gameObject(), transform().position(), diffdis, platform::ProximityWatch::Reach::Square,
+         [self = platform::Ref<UpSize>(this)] {
+             if (UpSize* box = self.get()) {
+                 box->grow();
+             }
+         }});
+}
+
+void UpSize::grow() {
     Entered = false;
     EnterScale = transform().localScale();
     sequence = world().system<platform::TweenSystem>().play(
@@ -52,6 +63,9 @@ void UpSize::RecoveryEnterValue() {
     }
     transform().setLocalScale(EnterScale);
     Entered = true;
+    if (isActiveAndEnabled()) {
+        waitForLine();
+    }
 }
 
 } // namespace Tessaro::inGame

@@ -3,13 +3,15 @@
 #include "Collections/RevivalAware.h"
 #include "main/MainLine.h"
 #include "platform/core/FieldCodec.h"
+#include "platform/core/ProximityWatch.h"
 #include "platform/math/Vec3.h"
 #include "platform/tween/TweenHandle.h"
 
 namespace Tessaro::inGame {
 
 // An object shrunk by upsca when it is created that grows back once the line stands within
-// diffdis of it along x and along z (a square window). A revival at a bound target stops the
+// diffdis of it along x and along z (a square window), waiting without a frame tick as
+// UpRoad does. A revival at a bound target stops the
 // growth, gives the object the scale it had before it (which it had when the target was
 // reached) and makes it ready to grow again.
 class UpSize : public Collections::RevivalAware {
@@ -26,13 +28,18 @@ public:
     platform::TweenHandle sequence;
 
     void onCreate() override;
-    void onUpdate() override;
+    void onEnable() override;
+    void onDisable() override;
     void RecoveryEnterValue() override;
 
     static void describe(platform::Describer<UpSize>& d);
 
 private:
-    bool lineIsNear() const;
+    // Waits, without a frame tick, for the line to come near where the object stands now.
+    void waitForLine();
+    void grow();
+
+    platform::ProximityWatch::Id watch_;
 };
 
 } // namespace Tessaro::inGame

@@ -127,6 +127,22 @@ TEST_F(ContinuousMoversTest, TheRoadRisesOverItsTimeAndARevivalLowersItToRiseAga
     EXPECT_NEAR(piece.transform().position().y, 2, 1e-4f) << "risen again";
 }
 
+TEST_F(ContinuousMoversTest, WaitingPiecesHaveNoFrameTickAndAPieceSwitchedOffDoesNotRise) {
+    frames(5);
+    const Vec3 at = linePosition() + Vec3{0, 2, 0};
+    UpRoad& off = road(at, false, 2);
+    UpSize& grows = grower(at, 2);
+    EXPECT_FALSE(off.componentType().flags.update);
+    EXPECT_FALSE(grows.componentType().flags.update);
+    off.setEnabled(false);
+    frame();
+    EXPECT_TRUE(off.Unentered);
+    off.setEnabled(true);
+    frame();
+    EXPECT_FALSE(off.Unentered) << "switched on again, it waits again";
+    EXPECT_FALSE(grows.Entered);
+}
+
 TEST_F(ContinuousMoversTest, TheObjectGrowsInASquareWindowAroundIt) {
     struct Case {
         const char* what;

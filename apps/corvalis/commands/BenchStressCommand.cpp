@@ -95,6 +95,13 @@ levelgen::Track stressTrack(int segments) {
     return track;
 }
 
+// The point ALONG units into run SEGMENT: one run is one leg of the path (a search along the
+// path from its start for each point would make the set-up quadratic in S).
+levelgen::Point pointOnRun(const levelgen::TrackPath& path, int segment, double along) {
+    const levelgen::Leg& leg = path.legs()[static_cast<std::size_t>(segment)];
+    return leg.start + leg.direction * along;
+}
+
 // Two diamonds on each run, a third and two thirds along it, at the line's centre height: the
 // line passes through both. Top-level objects without a renderer: nothing is drawn here.
 void addDiamonds(nlohmann::json& level, const levelgen::Track& track, int segments) {
@@ -106,7 +113,7 @@ void addDiamonds(nlohmann::json& level, const levelgen::Track& track, int segmen
     for (int segment = 0; segment < segments; ++segment) {
         for (const double third : {1.0 / 3.0, 2.0 / 3.0}) {
             nlohmann::json gem = scene::object("Diamond");
-            gem["position"] = scene::vec(path.pointAt((segment + third) * run));
+            gem["position"] = scene::vec(pointOnRun(path, segment, third * run));
             gem["components"] = {scene::component("SphereCollider", {{"isTrigger", true}, {"radius", kDiamondRadius}}),
                                  scene::component("Diamond")};
             objects.push_back(std::move(gem));
@@ -142,10 +149,9 @@ void addMovers(nlohmann::json& level, const levelgen::Track& track, int segments
         const nlohmann::json& at = box["position"];
         const levelgen::Point raised{at[0].get<double>(), at[1].get<double>() + kRise, at[2].get<double>()};
 
-        const double along = (segment + 0.5) * run;
         nlohmann::json trigger = scene::object("MoverTrigger");
-        trigger["position"] = scene::vec(path.pointAt(along));
-        trigger["rotation"] = scene::vec(path.legAt(along).heading);
+        trigger["position"] = scene::vec(pointOnRun(path, segment, 0.5 * run));
+        trigger["rotation"] = scene::vec(path.legs()[segment].heading);
         nlohmann::json step{{"Pos", scene::vec(raised)}, {"PosTime", kRiseSeconds}, {"WaitTime", 0}};
         trigger["components"] = {
             scene::component("BoxCollider", {{"isTrigger", true}, {"size", scene::vec(levelgen::Point{1.5, 2, 0.5})}}),
@@ -166,11 +172,10 @@ void addUpRoads(nlohmann::json& level, const levelgen::Track& track, int segment
     nlohmann::json& objects = level["objects"];
     for (int segment = 0; segment < segments; ++segment) {
         for (int i = 0; i < perRun; ++i) {
-            const double along = (segment + (i + 0.5) / perRun) * run;
-            const levelgen::Leg& leg = path.legAt(along);
+            const levelgen::Leg& leg = path.legs()[segment];
             const levelgen::Point across{leg.direction.z, 0, -leg.direction.x};
             nlohmann::json piece = scene::object("RisingPiece");
-            piece["position"] = scene::vec(path.pointAt(along) + across * kBeside);
+            piece["position"] = scene::vec(pointOnRun(path, segment, (i + 0.5) / perRun * run) + across * kBeside);
             piece["components"] = {scene::component("UpRoad", {{"oldVersion", true}, {"diffdis", 4}})};
             objects.push_back(std::move(piece));
         }
