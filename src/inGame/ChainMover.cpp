@@ -1,11 +1,12 @@
 #include "inGame/ChainMover.h"
 
+#include "inGame/LineEntry.h"
 #include "main/MainLine.h"
 
 namespace Tessaro::inGame {
 
 void ChainMover::onTriggerEnter(const platform::Contact& other) {
-    const main::MainLine* line = lineOf(other);
+    const main::MainLine* line = enteringLine(other);
     if (line == nullptr) {
         if (bindsOnAnyBody()) {
             GetLastTarget();

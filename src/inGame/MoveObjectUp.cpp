@@ -1,5 +1,6 @@
 #include "inGame/MoveObjectUp.h"
 
+#include "inGame/LineEntry.h"
 #include "inGame/MoverSteps.h"
 #include "platform/core/Registration.h"
 #include "platform/tween/TransformTweens.h"
@@ -36,7 +37,7 @@ void MoveObjectUp::lower() {
 }
 
 void MoveObjectUp::onTriggerEnter(const platform::Contact& other) {
-    if (done || lineOf(other) == nullptr || !moveObject) {
+    if (done || enteringLine(other) == nullptr || !moveObject) {
         return;
     }
     sequence = world().system<platform::TweenSystem>().play(

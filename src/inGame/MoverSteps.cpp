@@ -1,13 +1,8 @@
 #include "inGame/MoverSteps.h"
 
-#include "main/MainLine.h"
 #include "platform/tween/TweenSystem.h"
 
 namespace Tessaro::inGame {
-
-main::MainLine* lineOf(const platform::Contact& other) {
-    return other.gameObject != nullptr ? other.gameObject->getComponent<main::MainLine>() : nullptr;
-}
 
 StepChain::StepChain(platform::World& world)
     : world_(world), sequence_(world.system<platform::TweenSystem>().sequence()) {}
