@@ -1,6 +1,6 @@
 #include "inGame/AirWall.h"
 
-#include "inGame/LineContact.h"
+#include "inGame/LineEntry.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Registration.h"
 #include "platform/core/World.h"

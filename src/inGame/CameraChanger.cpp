@@ -1,6 +1,6 @@
 #include "inGame/CameraChanger.h"
 
-#include "inGame/EnteringLine.h"
+#include "inGame/LineEntry.h"
 #include "platform/core/Log.h"
 #include "platform/core/Registration.h"
 #include "platform/core/World.h"
@@ -17,7 +17,7 @@ const platform::RegisterComponent<CameraChanger> registration{"CameraChanger"};
 } // namespace
 
 void CameraChanger::onTriggerEnter(const platform::Contact& other) {
-    if (enteringRunningLine(other) == nullptr) {
+    if (runningLine(other) == nullptr) {
         return;
     }
     if (!Camera) {

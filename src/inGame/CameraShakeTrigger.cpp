@@ -1,6 +1,6 @@
 #include "inGame/CameraShakeTrigger.h"
 
-#include "inGame/EnteringLine.h"
+#include "inGame/LineEntry.h"
 #include "main/CameraShake.h"
 #include "platform/core/Registration.h"
 
@@ -14,7 +14,7 @@ const platform::RegisterComponent<CameraShakeTrigger> registration{"CameraShakeT
 
 void CameraShakeTrigger::onTriggerEnter(const platform::Contact& other) {
     main::CameraShake* shake = CameraShake.get();
-    if (enteringRunningLine(other) != nullptr && shake != nullptr) {
+    if (runningLine(other) != nullptr && shake != nullptr) {
         shake->ShakeFor(seconds, quake);
     }
 }

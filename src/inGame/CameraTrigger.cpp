@@ -1,6 +1,6 @@
 #include "inGame/CameraTrigger.h"
 
-#include "inGame/EnteringLine.h"
+#include "inGame/LineEntry.h"
 #include "main/CameraFollower.h"
 #include "platform/core/Registration.h"
 #include "platform/core/World.h"
@@ -17,7 +17,7 @@ const platform::RegisterComponent<CameraTrigger> registration{"CameraTrigger"};
 
 void CameraTrigger::onTriggerEnter(const platform::Contact& other) {
     main::CameraFollower* follower = SetCamera.get();
-    if (enteringRunningLine(other) == nullptr || follower == nullptr) {
+    if (runningLine(other) == nullptr || follower == nullptr) {
         return;
     }
     auto& tweens = world().system<platform::TweenSystem>();

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "inGame/LineContact.h"
+#include "inGame/LineEntry.h"
 #include "platform/core/Registration.h"
 #include "platform/core/World.h"
 

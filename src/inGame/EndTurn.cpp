@@ -2,7 +2,7 @@
 
 #include "Collections/CheckPointTrigger.h"
 #include "Collections/CrownTrigger.h"
-#include "inGame/LineContact.h"
+#include "inGame/LineEntry.h"
 #include "platform/core/Registration.h"
 #include "platform/core/World.h"
 

@@ -1,7 +1,7 @@
 #include "inGame/FogChanger.h"
 
 #include "inGame/CameraChanger.h"
-#include "inGame/EnteringLine.h"
+#include "inGame/LineEntry.h"
 #include "main/PlayerRecords.h"
 #include "platform/core/Log.h"
 #include "platform/core/Registration.h"

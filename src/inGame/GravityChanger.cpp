@@ -1,6 +1,6 @@
 #include "inGame/GravityChanger.h"
 
-#include "inGame/LineContact.h"
+#include "inGame/LineEntry.h"
 #include "platform/core/Registration.h"
 #include "platform/core/World.h"
 #include "platform/physics/PhysicsSystem.h"

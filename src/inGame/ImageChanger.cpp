@@ -1,6 +1,6 @@
 #include "inGame/ImageChanger.h"
 
-#include "inGame/EnteringLine.h"
+#include "inGame/LineEntry.h"
 #include "platform/core/Registration.h"
 #include "platform/core/World.h"
 #include "platform/tween/TweenSystem.h"
@@ -16,7 +16,7 @@ const platform::RegisterComponent<ImageChanger> registration{"ImageChanger"};
 
 void ImageChanger::onTriggerEnter(const platform::Contact& other) {
     platform::Image* image = Image.get();
-    if (enteringRunningLine(other) == nullptr || image == nullptr) {
+    if (runningLine(other) == nullptr || image == nullptr) {
         return;
     }
     image->sprite = MainSprite;

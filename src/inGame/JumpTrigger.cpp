@@ -1,6 +1,6 @@
 #include "inGame/JumpTrigger.h"
 
-#include "inGame/LineContact.h"
+#include "inGame/LineEntry.h"
 #include "platform/core/Registration.h"
 #include "platform/physics/Rigidbody.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "inGame/EnteringLine.h"
+#include "inGame/LineEntry.h"
 #include "platform/core/Log.h"
 #include "platform/core/Registration.h"
 #include "platform/core/World.h"

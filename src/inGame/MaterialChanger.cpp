@@ -2,7 +2,7 @@
 
 #include "Collections/CheckPointTrigger.h"
 #include "Collections/CrownTrigger.h"
-#include "inGame/EnteringLine.h"
+#include "inGame/LineEntry.h"
 #include "platform/core/Registration.h"
 #include "platform/core/World.h"
 #include "platform/scene3d/RenderTweens.h"

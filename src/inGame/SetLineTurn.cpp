@@ -1,6 +1,6 @@
 #include "inGame/SetLineTurn.h"
 
-#include "inGame/LineContact.h"
+#include "inGame/LineEntry.h"
 #include "platform/core/Registration.h"
 
 namespace Tessaro::inGame {

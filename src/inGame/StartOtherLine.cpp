@@ -1,6 +1,6 @@
 #include "inGame/StartOtherLine.h"
 
-#include "inGame/LineContact.h"
+#include "inGame/LineEntry.h"
 #include "main/OtherLine.h"
 #include "platform/core/Registration.h"
 
