@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/World.h"
+#include "platform/http/HttpSystem.h"
 #include "support/FakeHttpTransport.h"
 
 using corvalis_test::FakeHttpTransport;
@@ -84,4 +86,27 @@ TEST(HttpRequest, FormAndJsonBodies) {
     EXPECT_EQ(json.body, R"({"email":"a"})");
     EXPECT_EQ(json.headers, std::vector<std::string>{"Content-Type: application/json"});
     EXPECT_EQ(HttpRequest::get("https://a/").method, HttpRequest::Method::Get);
+}
+
+TEST(HttpSystem, TheWorldsFrameDeliversAnswersAndDroppingTheWorldCancels) {
+    auto world = std::make_unique<platform::World>();
+    auto transport = std::make_unique<FakeHttpTransport>();
+    FakeHttpTransport& fake = *transport;
+    auto& http = world->system<platform::HttpSystem>();
+    http.useTransport(std::move(transport));
+    int frameOfAnswer = 0;
+    int frame = 0;
+    http.client().send(HttpRequest::get("https://a/"), [&](const HttpResponse&) { frameOfAnswer = frame; }).detach();
+    world->step(1.0 / 60);
+    ++frame;
+    fake.answer(1, 200, "");
+    EXPECT_EQ(frameOfAnswer, 0);
+    world->step(1.0 / 60);
+    EXPECT_EQ(frameOfAnswer, 1);
+
+    int calls = 0;
+    HttpCall outliving = http.client().send(HttpRequest::get("https://a/"), [&](const HttpResponse&) { ++calls; });
+    world.reset();
+    EXPECT_FALSE(outliving.pending());
+    EXPECT_EQ(calls, 0);
 }
