@@ -21,7 +21,7 @@ public:
 
     // Before the first request: later settings would not reach requests already made.
     void configure(HttpSettings settings) { settings_ = std::move(settings); }
-    // Replaces the transport (tests); requests of the one before are cancelled.
+    // Replaces the transport (tests), before anything sends: BackendSystem keeps the client.
     void useTransport(std::unique_ptr<HttpTransport> transport);
     HttpClient& client();
 

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+#include "platform/backend/BackendSystem.h"
+#include "platform/core/World.h"
+#include "platform/http/HttpSystem.h"
 #include "support/FakeHttpTransport.h"
 #include "support/LogCapture.h"
 
@@ -118,4 +121,21 @@ TEST(BackendClient, BoardEntriesWithAndWithoutADisplayName) {
     EXPECT_EQ(board.entries[1].displayName, std::nullopt);
     EXPECT_EQ(board.entries[1].value, 900);
     EXPECT_EQ(board.entries[1].position, 1);
+}
+
+TEST(BackendSystem, TheWorldsClientSendsThroughTheWorldsHttpAndKeepsItsSession) {
+    platform::World world;
+    auto transport = std::make_unique<FakeHttpTransport>();
+    FakeHttpTransport& fake = *transport;
+    world.system<platform::HttpSystem>().useTransport(std::move(transport));
+    auto& backend = world.system<platform::BackendSystem>();
+    backend.configure({"https://server", ""});
+    backend.client().loginWithEmail("ann@example.com", "secret1", {}, {}).detach();
+    EXPECT_EQ(fake.started.at(1).url, "https://server/v1/login");
+    EXPECT_FALSE(nlohmann::json::parse(fake.started.at(1).body).contains("title_id")) << "the server's default title";
+    fake.answer(1, 200, std::string(R"({"player_id":"3F2A","session_ticket":")") + kTicket + R"(","expires_at_ms":1})");
+    world.step(1.0 / 60);
+    EXPECT_TRUE(backend.client().hasSession());
+    backend.configure({"https://other", ""});
+    EXPECT_FALSE(backend.client().hasSession()) << "a ticket belongs to its server";
 }
