@@ -25,6 +25,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/prefs/UserDataFolder.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/UiSystem.h"
 
 namespace corvalis_app {
@@ -345,6 +346,22 @@ ElementLocator elementLocator(platform::World& world) {
     };
 }
 
+// Typing into a field: focused, filled, left, so its listeners run as for a player's typing.
+TextTyper textTyper(platform::World& world) {
+    return [&world](const std::string& path, const std::string& text) {
+        auto& ui = world.system<platform::UiSystem>();
+        platform::GameObject* element = ui.findByPath(path);
+        auto* field = element ? element->getComponent<platform::InputField>() : nullptr;
+        if (!field) {
+            return false;
+        }
+        ui.focus(field);
+        field->setText(text);
+        ui.focus(nullptr);
+        return true;
+    };
+}
+
 std::uint64_t playFrames(platform::World& world, const RunOptions& options, InputScript& script) {
     const double step = 1.0 / options.fps;
     const std::uint64_t frames =
@@ -352,7 +369,7 @@ std::uint64_t playFrames(platform::World& world, const RunOptions& options, Inpu
                        : static_cast<std::uint64_t>(std::llround(options.seconds.value_or(10.0) * options.fps));
     for (std::uint64_t frame = 1; frame <= frames; ++frame) {
         platform::InputFrame input =
-            script.frameInput(frame, static_cast<double>(frame) * step, step, elementLocator(world));
+            script.frameInput(frame, static_cast<double>(frame) * step, step, elementLocator(world), textTyper(world));
         if (options.autoplay) {
             giveStartTap(world, input);
         }

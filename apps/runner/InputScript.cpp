@@ -22,7 +22,8 @@ const std::map<std::string, InputEvent::Kind>& eventNames() {
         {"tap", InputEvent::Kind::Tap},         {"press", InputEvent::Kind::Press},
         {"release", InputEvent::Kind::Release}, {"space", InputEvent::Kind::Space},
         {"escape", InputEvent::Kind::Escape},   {"lalt", InputEvent::Kind::LeftAlt},
-        {"ralt", InputEvent::Kind::RightAlt},   {"click", InputEvent::Kind::Click}};
+        {"ralt", InputEvent::Kind::RightAlt},   {"click", InputEvent::Kind::Click},
+        {"type", InputEvent::Kind::Type}};
     return names;
 }
 
@@ -60,25 +61,30 @@ bool readCoordinate(const std::string& word, float& out) {
     return true;
 }
 
-// A line's words, comment cut; those missing are empty.
+// A line's words, comment cut; those missing are empty. `rest` is what follows the third
+// word with no comment cut, for a typed text.
 struct LineWords {
-    std::string when, what, x, y, extra;
+    std::string when, what, x, y, extra, rest;
 
     explicit LineWords(const std::string& line) {
         std::istringstream words(line.substr(0, line.find('#')));
         words >> when >> what >> x >> y >> extra;
+        std::istringstream whole(line);
+        std::string skipped;
+        whole >> skipped >> skipped >> skipped;
+        std::getline(whole >> std::ws, rest);
     }
 };
 
 // The event of a line that has words, or the problem with it (empty when it reads).
 std::string parseEvent(const LineWords& words, InputEvent& event) {
-    const auto& [when, what, x, y, extra] = words;
+    const auto& [when, what, x, y, extra, rest] = words;
     if (std::string problem = parseWhen(when, event); !problem.empty()) {
         return problem;
     }
     const auto kind = eventNames().find(what);
     if (kind == eventNames().end()) {
-        return "expected tap, press, release, space, escape, lalt, ralt or click" +
+        return "expected tap, press, release, space, escape, lalt, ralt, click or type" +
                (what.empty() ? std::string(" after the time") : ", got " + quote(what));
     }
     event.kind = kind->second;
@@ -90,6 +96,14 @@ std::string parseEvent(const LineWords& words, InputEvent& event) {
             return "unexpected " + quote(y) + " after the path";
         }
         event.path = x;
+        return {};
+    }
+    if (event.kind == InputEvent::Kind::Type) {
+        if (x.empty()) {
+            return "type needs the path of a text input and the text, like Canvas/Login/Email ann@example.com";
+        }
+        event.path = x;
+        event.text = rest;
         return {};
     }
     if (x.empty()) {
@@ -162,7 +176,7 @@ bool InputScript::parseFile(const std::string& path, std::string& error) {
 }
 
 platform::InputFrame InputScript::frameInput(std::uint64_t frame, double frameEndTime, double frameSeconds,
-                                             const ElementLocator& locate) {
+                                             const ElementLocator& locate, const TextTyper& type) {
     platform::InputFrame input;
     constexpr double kTolerance = 1e-9;
     for (const auto& event : events_) {
@@ -193,6 +207,12 @@ platform::InputFrame InputScript::frameInput(std::uint64_t frame, double frameEn
             input.pointerReleased = true;
             break;
         }
+        case InputEvent::Kind::Type:
+            if (!type || !type(event.path, event.text)) {
+                platform::Log::write("input: frame " + std::to_string(frame) + ": no text input at " + event.path +
+                                     ", the text is dropped");
+            }
+            break;
         case InputEvent::Kind::Tap:
             input.pointerPressed = true;
             input.pointerReleased = true;

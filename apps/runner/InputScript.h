@@ -15,17 +15,20 @@ namespace corvalis_app {
 //          within a day of play (RunLimits.h)
 //   EVENT  tap (press and release within the frame), press, release, space, escape, lalt, ralt,
 //          or click PATH: a tap at the centre of the UI element at PATH, root object first
-//          ("click Canvas/Home/Play"), found when the event is due
+//          ("click Canvas/Home/Play"), found when the event is due,
+//          or type PATH TEXT: TEXT, the rest of the line as it stands ('#' included), fills
+//          the text input at PATH as if typed there and left ("type Canvas/Login/Email a@b.cn")
 //   X Y    optional pointer position in screen canvas units for tap, press and release
 // A '#' starts a comment that runs to the end of the line; blank lines are skipped.
 struct InputEvent {
-    enum class Kind { Tap, Press, Release, Space, Escape, LeftAlt, RightAlt, Click };
+    enum class Kind { Tap, Press, Release, Space, Escape, LeftAlt, RightAlt, Click, Type };
     std::uint64_t frame = 0; // 0 while given in seconds
     double seconds = -1;
     Kind kind = Kind::Tap;
     bool hasPosition = false;
     float x = 0, y = 0;
-    std::string path; // of a click
+    std::string path; // of a click or a typed text
+    std::string text; // typed
 };
 
 // The screen point of the UI element at a path, or nothing when there is none.
@@ -33,6 +36,8 @@ struct ScreenPoint {
     float x = 0, y = 0;
 };
 using ElementLocator = std::function<std::optional<ScreenPoint>(const std::string& path)>;
+// Fills the text input at a path with a text; false when there is no text input there.
+using TextTyper = std::function<bool(const std::string& path, const std::string& text)>;
 
 class InputScript {
 public:
@@ -44,9 +49,11 @@ public:
 
     // The input of FRAME (1-based), which ends at TIME seconds after FRAME_SECONDS of step.
     // Time-stamped events land on the first frame whose end reaches their time (0 s: frame 1).
-    // LOCATE places clicks; a click it cannot place (or with no locator) is logged and dropped.
+    // LOCATE places clicks and TYPE fills text inputs, both while the frame's input is made;
+    // a click or text they cannot place (or with none given) is logged and dropped. The
+    // log never holds a typed text (it may be a password).
     platform::InputFrame frameInput(std::uint64_t frame, double frameEndTime, double frameSeconds,
-                                    const ElementLocator& locate = {});
+                                    const ElementLocator& locate = {}, const TextTyper& type = {});
 
 private:
     std::vector<InputEvent> events_;

@@ -1,6 +1,5 @@
 #include "Crypto.h"
 
-#include <openssl/evp.h>
 #include <sodium.h>
 
 #include <signal.h>
@@ -93,56 +92,6 @@ std::string sha256Hex(std::string_view data) { return toHex(sha256(data)); }
 bool constantTimeEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-namespace {
-struct CtxFree {
-    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
-std::optional<std::string> aesCbc(std::string_view in, std::string_view key, std::string_view iv,
-                                  bool encrypt) {
-    if (key.size() != 32 || iv.size() != 16) return std::nullopt;
-    std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
-    if (!ctx) return std::nullopt;
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr,
-                          reinterpret_cast<const unsigned char*>(key.data()),
-                          reinterpret_cast<const unsigned char*>(iv.data()), encrypt ? 1 : 0) != 1)
-        return std::nullopt;
-    std::string out(in.size() + 32, '\0');
-    int len1 = 0, len2 = 0;
-    if (EVP_CipherUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len1,
-                         reinterpret_cast<const unsigned char*>(in.data()),
-                         static_cast<int>(in.size())) != 1)
-        return std::nullopt;
-    if (EVP_CipherFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + len1, &len2) != 1)
-        return std::nullopt;
-    out.resize(static_cast<std::size_t>(len1 + len2));
-    return out;
-}
-} // namespace
-
-std::optional<std::string> aesCbcEncrypt(std::string_view plain, std::string_view key,
-                                         std::string_view iv) {
-    return aesCbc(plain, key, iv, true);
-}
-std::optional<std::string> aesCbcDecrypt(std::string_view cipher, std::string_view key,
-                                         std::string_view iv) {
-    if (cipher.empty() || cipher.size() % 16) return std::nullopt;
-    return aesCbc(cipher, key, iv, false);
-}
-
-std::string ownLoginEncrypt(std::string_view text, std::string_view token, std::string_view iv) {
-    if (text.empty() || token.empty()) return {};
-    auto c = aesCbcEncrypt(text, sha256(token), iv);
-    return c ? base64Encode(*c) : std::string();
-}
-
-std::optional<std::string> ownLoginDecrypt(std::string_view b64text, std::string_view token,
-                                           std::string_view iv) {
-    if (b64text.empty() || token.empty()) return std::string();
-    auto raw = base64Decode(b64text);
-    if (!raw) return std::nullopt;
-    return aesCbcDecrypt(*raw, sha256(token), iv);
 }
 
 namespace {

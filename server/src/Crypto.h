@@ -1,6 +1,6 @@
 #pragma once
-// Cryptographic helpers: libsodium for randomness, hashing and Argon2id; OpenSSL for the
-// AES-256-CBC cipher of the own-server log-in.
+// Cryptographic helpers: libsodium for randomness, hashing and Argon2id. The own-server
+// log-in's cipher is platform/validation/OwnLoginCipher, which the game links too.
 
 #include <atomic>
 #include <climits>
@@ -26,17 +26,6 @@ std::string base64UrlEncode(std::string_view bytes);              // no padding
 std::string sha256(std::string_view data);                        // 32 raw bytes
 std::string sha256Hex(std::string_view data);
 bool constantTimeEqual(std::string_view a, std::string_view b);
-
-// AES-256-CBC with PKCS#7 padding. Returns nullopt on a bad key, IV or padding.
-std::optional<std::string> aesCbcEncrypt(std::string_view plain, std::string_view key,
-                                         std::string_view iv);
-std::optional<std::string> aesCbcDecrypt(std::string_view cipher, std::string_view key,
-                                         std::string_view iv);
-
-// The own log-in's cipher: key = SHA-256(token), Base64 on the wire. Empty in or token: empty out.
-std::string ownLoginEncrypt(std::string_view text, std::string_view token, std::string_view iv);
-std::optional<std::string> ownLoginDecrypt(std::string_view b64, std::string_view token,
-                                           std::string_view iv);
 
 // Refused when too many hashes of the same kind wait already: the caller sheds the request.
 struct HashQueueFull : std::runtime_error {

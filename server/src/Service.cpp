@@ -2,6 +2,7 @@
 
 #include "Address.h"
 #include "Validation.h"
+#include "platform/validation/OwnLoginCipher.h"
 
 #include <nlohmann/json.hpp>
 
@@ -612,23 +613,23 @@ Response Service::ownLogin(const Request& r) {
     auto answer = [&](const std::string& code, const std::string& uid, const std::string& name,
                       const std::string& msg) {
         Response res;
-        res.body = dumpJson(json{{"code", ownLoginEncrypt(code, token, iv_)},
-                                 {"uid", ownLoginEncrypt(uid, token, iv_)},
-                                 {"name", ownLoginEncrypt(name, token, iv_)},
-                                 {"msg", ownLoginEncrypt(msg, token, iv_)}});
+        res.body = dumpJson(json{{"code", platform::OwnLoginCipher::encrypt(code, token, iv_)},
+                                 {"uid", platform::OwnLoginCipher::encrypt(uid, token, iv_)},
+                                 {"name", platform::OwnLoginCipher::encrypt(name, token, iv_)},
+                                 {"msg", platform::OwnLoginCipher::encrypt(msg, token, iv_)}});
         res.errorCode = code == "200" ? 0 : std::stoi(code);
         return res;
     };
     for (const char* f : {"appid", "apptoken", "email", "password"})
         if (!form.count(f)) failWith(400, codes::Generic, "InvalidRequest", std::string("missing form field ") + f);
-    auto appid = ownLoginDecrypt(form["appid"], token, iv_);
+    auto appid = platform::OwnLoginCipher::decrypt(form["appid"], token, iv_);
     if (!appid || appid->empty() || token.empty()) return answer("10002", "", "", "application not configured");
     auto stored = store_.applicationToken(*appid);
     if (!stored || !constantTimeEqual(*stored, token)) return answer("10002", "", "", "application not configured");
     // Every credential failure (an unreadable field, an unknown account, a wrong password, a
     // lock) answers the same 10001 after the same hashing work, and counts toward the locks.
-    auto email = ownLoginDecrypt(form["email"], token, iv_);
-    auto password = ownLoginDecrypt(form["password"], token, iv_);
+    auto email = platform::OwnLoginCipher::decrypt(form["email"], token, iv_);
+    auto password = platform::OwnLoginCipher::decrypt(form["password"], token, iv_);
     bool emailReadable = email && !email->empty() && isValidEmail(*email);
     bool passwordReadable = password && !password->empty() && password->size() <= 1024;
     std::string key = emailReadable ? normaliseEmail(*email) : std::string();

@@ -50,17 +50,11 @@ std::string asciiLower(std::string_view s) {
     return out;
 }
 
-std::size_t units(const std::vector<char32_t>& cps) {
-    std::size_t n = 0;
-    for (auto c : cps) n += c >= 0x10000 ? 2 : 1;
-    return n;
-}
-
 bool plainName(std::string_view s, std::size_t lo, std::size_t hi) {
+    auto n = utf16Length(s);
+    if (!n || *n < lo || *n > hi) return false;
     std::vector<char32_t> cps;
     if (!decode(s, cps)) return false;
-    auto n = units(cps);
-    if (n < lo || n > hi) return false;
     for (auto c : cps)
         if (isControl(c)) return false;
     if (isSpace(cps.front()) || isSpace(cps.back())) return false;

@@ -126,10 +126,11 @@ TEST(InputScriptTest, BadLinesNameTheLineAndItsText) {
         {"infs tap", "expected a time in seconds"},
         {"0x10s tap", "expected a time in seconds"},
         {"s tap", "expected a time in seconds"},
-        {"1 jump", "line 1 ('1 jump'): expected tap, press, release, space, escape, lalt, ralt or click, got 'jump'"},
-        {"\n\n3", "line 3 ('3'): expected tap, press, release, space, escape, lalt, ralt or click after the time"},
+        {"1 jump", "line 1 ('1 jump'): expected tap, press, release, space, escape, lalt, ralt, click or type, got 'jump'"},
+        {"\n\n3", "line 3 ('3'): expected tap, press, release, space, escape, lalt, ralt, click or type after the time"},
         {"1 click", "line 1 ('1 click'): click needs the path of a UI element, like Canvas/Home/Play"},
         {"1 click Canvas/Play 3", "line 1 ('1 click Canvas/Play 3'): unexpected '3' after the path"},
+        {"1 type # a comment", "line 1 ('1 type # a comment'): type needs the path of a text input and the text"},
         {"1 tap abc def", "line 1 ('1 tap abc def'): expected a position 'X Y' in canvas units, got 'abc'"},
         {"1 tap nan 5", "line 1 ('1 tap nan 5'): expected a position 'X Y' in canvas units, got 'nan'"},
         {"1 tap 5 inf", "got 'inf'"},
@@ -251,6 +252,34 @@ TEST(RunnerTest, AClickFindsItsElementByPathWhereverTheLayoutPutsIt) {
     EXPECT_EQ(summary["components"]["RunnerTestCounter"][0]["fields"]["Taps"], 2);
     EXPECT_NE(readFile(folder / "run.log").find("input: frame 4: no UI element at Canvas/Panel/Gone, the click is dropped"),
               std::string::npos);
+}
+
+TEST(RunnerTest, TypedTextFillsTheTextInputAtItsPathAndNeverReachesTheLog) {
+    corvalis_test::TempFolder folder("corvalis-runner");
+    std::ofstream(folder / "input.txt") << "2 type Canvas/Form/Email ann@example.com\n"
+                                           "1s type Canvas/Form/Password  pass word # kept\n"
+                                           "4 type Canvas/Form/Gone hidden-text\n";
+    corvalis_app::RunOptions options;
+    options.scene = std::string(RUNNER_FIXTURES) + "/Form.json";
+    options.frames = 200;
+    options.inputFile = (folder / "input.txt").string();
+    options.prefsDir = (folder / "prefs").string();
+    options.logFile = (folder / "run.log").string();
+    options.summaryFile = (folder / "summary.json").string();
+    options.summaryOf = {"RunnerTestCounter", "InputField"};
+    ASSERT_EQ(corvalis_app::runHeadless(options), 0);
+    auto summary = nlohmann::json::parse(readFile(folder / "summary.json"));
+    const auto& fields = summary["components"]["InputField"];
+    ASSERT_EQ(fields.size(), 2u) << summary.dump(2);
+    EXPECT_EQ(fields[0]["fields"]["text"], "ann@example.com");
+    EXPECT_EQ(fields[1]["fields"]["text"], "pass word # kept");
+    // Each typing ends its edit, as when a player leaves the field.
+    EXPECT_EQ(summary["components"]["RunnerTestCounter"][0]["fields"]["Clicks"], 2);
+    const std::string log = readFile(folder / "run.log");
+    EXPECT_NE(log.find("input: frame 4: no text input at Canvas/Form/Gone, the text is dropped"), std::string::npos);
+    for (const char* typed : {"ann@example.com", "pass word", "hidden-text"}) {
+        EXPECT_EQ(log.find(typed), std::string::npos) << typed;
+    }
 }
 
 TEST(RunnerTest, AutoplayLaunchesAStartBaseFromTheStartPageThenStartsTheRun) {

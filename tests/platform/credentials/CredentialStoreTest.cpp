@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/credentials/MemoryCredentialStore.h"
 #include "platform/credentials/SecretServiceCredentialStore.h"
 #include "platform/prefs/PrefsTestSupport.h"
@@ -32,6 +34,10 @@ protected:
             return;
         }
         store_ = SecretServiceCredentialStore::connect();
+        // tools/test/with-keyring.sh, which CTest runs this through, promises a keyring.
+        if (!store_ && std::getenv("CORVALIS_TEST_KEYRING")) {
+            FAIL() << "the private keyring of with-keyring.sh does not answer";
+        }
         if (!store_) {
             GTEST_SKIP() << "no Secret Service answers on the session bus (CI has none; the in-memory "
                             "fallback is tested instead)";
@@ -77,6 +83,21 @@ TEST_P(CredentialStoreContract, KeysDoNotShareSecrets) {
     EXPECT_TRUE(store_->remove(first));
     EXPECT_EQ(store_->read(first), std::nullopt);
     EXPECT_EQ(store_->read(second), "two");
+}
+
+// What a restart of the game sees: a new connection reads what the last one stored.
+TEST(SecretServiceCredentialStore, ASecretOutlivesItsConnection) {
+    auto first = SecretServiceCredentialStore::connect();
+    if (!first) {
+        GTEST_SKIP() << "no Secret Service answers on the session bus";
+    }
+    const std::string key = "corvalis-test-" + std::to_string(::getpid()) + "-LastLoginPassword";
+    ASSERT_TRUE(first->write(key, "remembered"));
+    first.reset();
+    auto second = SecretServiceCredentialStore::connect();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->read(key), "remembered");
+    EXPECT_TRUE(second->remove(key));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CredentialStoreContract,
