@@ -13,7 +13,7 @@ bin=${1:-$here/../../build/bench/bin}
 server=$bin/corvalis-server
 load=$bin/corvalis-server-bench
 entries=${BENCH_ENTRIES:-1000000}
-work=$(mktemp -d /tmp/corvalis-bench-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/corvalis-bench-XXXXXX")
 chmod 711 "$work"
 pgbin=$(pg_config --bindir 2>/dev/null || echo /usr/lib/postgresql/15/bin)
 [[ -x $pgbin/initdb ]] || pgbin=/usr/lib/postgresql/15/bin
