@@ -39,23 +39,29 @@ const char* const kRankSql =
 #define CORVALIS_PLAYER(column)                                                                    \
     "(SELECT " column " FROM player_statistics WHERE title_id = $1 AND name = $2 AND account_id = $3)"
 
-#define CORVALIS_NEIGHBOURS(side, where, order)                                                         \
-    " UNION ALL SELECT " side ", s.account_id, a.display_name, s.value, s.seq, 0 FROM (SELECT account_id, value, seq " \
-    "FROM player_statistics WHERE title_id = $1 AND name = $2 AND " where " ORDER BY " order " LIMIT $4) s "       \
-    "JOIN accounts a ON a.id = s.account_id"
+// The nearest entries of one side: up to $4 among the tied ones and up to $4 among the others,
+// of which the nearest $4 are joined to their accounts.
+#define CORVALIS_RANGE(where, order)                                                                \
+    "SELECT account_id, value, seq FROM (SELECT account_id, value, seq FROM player_statistics "      \
+    "WHERE title_id = $1 AND name = $2 AND " where " ORDER BY " order " LIMIT $4) r"
+#define CORVALIS_SIDE(side, tied, other, order)                                                     \
+    " UNION ALL SELECT " side ", n.account_id, a.display_name, n.value, n.seq, 0 FROM ("              \
+    CORVALIS_RANGE(tied, order) " UNION ALL " CORVALIS_RANGE(other, order) " ORDER BY " order " LIMIT $4) n " \
+    "JOIN accounts a ON a.id = n.account_id"
 
 // One statement, so one snapshot and one round trip: the player's row with its position, then
-// up to $4 entries on each side among the tied ones and up to $4 among the others.
+// the neighbours on each side.
 const char* const kAroundSql =
     "SELECT 0, p.account_id, a.display_name, p.value, p.seq, " CORVALIS_ENTRIES_AHEAD
     " FROM player_statistics p JOIN accounts a ON a.id = p.account_id"
     " WHERE p.title_id = $1 AND p.name = $2 AND p.account_id = $3"
-    CORVALIS_NEIGHBOURS("-1", "value = " CORVALIS_PLAYER("value") " AND seq < " CORVALIS_PLAYER("seq"), "seq DESC")
-    CORVALIS_NEIGHBOURS("-1", "value > " CORVALIS_PLAYER("value"), "value ASC, seq DESC")
-    CORVALIS_NEIGHBOURS("1", "value = " CORVALIS_PLAYER("value") " AND seq > " CORVALIS_PLAYER("seq"), "seq ASC")
-    CORVALIS_NEIGHBOURS("1", "value < " CORVALIS_PLAYER("value"), "value DESC, seq ASC");
+    CORVALIS_SIDE("-1", "value = " CORVALIS_PLAYER("value") " AND seq < " CORVALIS_PLAYER("seq"),
+                  "value > " CORVALIS_PLAYER("value"), "value ASC, seq DESC")
+    CORVALIS_SIDE("1", "value = " CORVALIS_PLAYER("value") " AND seq > " CORVALIS_PLAYER("seq"),
+                  "value < " CORVALIS_PLAYER("value"), "value DESC, seq ASC");
 
-#undef CORVALIS_NEIGHBOURS
+#undef CORVALIS_SIDE
+#undef CORVALIS_RANGE
 #undef CORVALIS_PLAYER
 #undef CORVALIS_ENTRIES_AHEAD
 #undef CORVALIS_BUCKETS_AFTER

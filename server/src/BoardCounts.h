@@ -32,7 +32,7 @@ std::vector<CountDelta> countDeltas(std::optional<int64_t> oldValue, std::option
 extern const char* const kRankSql;
 // The board around a player: $1 title, $2 statistic, $3 account, $4 reach -> side (0: the
 // player, -1: ahead, 1: behind), account id, display name, value, seq, position (the
-// player's; 0 on the others). Up to 2 x reach rows a side, in no particular order.
+// player's; 0 on the others). Up to reach rows a side, in no particular order.
 extern const char* const kAroundSql;
 
 struct AroundRow {

@@ -711,6 +711,10 @@ private:
 
 std::unique_ptr<Store> openSqliteStore(const std::string& path, const std::string& synchronous,
                                        int readers) {
+    // Memory statistics put every allocation of every connection behind one global mutex, on
+    // which the reader threads queued. Too late once SQLite is initialised; harmless then.
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     return std::make_unique<SqliteStore>(path, synchronous, readers);
 }
 
