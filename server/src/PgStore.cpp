@@ -200,6 +200,18 @@ AccountRow readAccount(const pqxx::row& r) {
 
 constexpr int kWrite = 0, kRead = 1;
 
+// PostgreSQL plans a prepared statement anew on each call while a plan made for the call's
+// values looks cheaper than one for any values. The rank and around statements cost more to
+// plan (about 1 ms) than to run, and their generic plans are as good; the board's generic
+// plan, not knowing LIMIT and OFFSET, joins every account. So the mode is chosen per call,
+// and a connection switches only when it changes.
+enum class Plans { Default, Generic };
+
+struct Connection : pqxx::connection {
+    using pqxx::connection::connection;
+    Plans plans = Plans::Default;
+};
+
 class PgStore final : public Store {
 public:
     PgStore(std::string url, int pool) : url_(std::move(url)), size_(std::max(1, pool)) {}
@@ -391,7 +403,7 @@ public:
     }
     std::optional<RankRow> rank(const std::string& title, const std::string& stat,
                                 const std::string& accountId) override {
-        return run(kRead, [&](pqxx::transaction_base& w) { return rankIn(w, title, stat, accountId); });
+        return run(kRead, [&](pqxx::transaction_base& w) { return rankIn(w, title, stat, accountId); }, Plans::Generic);
     }
     std::optional<Neighbourhood> neighbourhood(const std::string& title, const std::string& stat,
                                                const std::string& accountId, int64_t reach) override {
@@ -401,7 +413,7 @@ public:
                 rows.push_back({r[0].as<int>(), {r[1].as<std::string>(), optText(r[2]), r[3].as<int64_t>()},
                                 r[4].as<int64_t>(), r[5].as<int64_t>()});
             return assembleNeighbourhood(std::move(rows), reach);
-        });
+        }, Plans::Generic);
     }
 
     void createApplication(const std::string& appid, const std::string& token, const std::string& name,
@@ -488,9 +500,9 @@ private:
         return RankRow{r[0][1].as<int64_t>(), r[0][0].as<int64_t>()};
     }
 
-    std::unique_ptr<pqxx::connection> connect() {
+    std::unique_ptr<Connection> connect() {
         try {
-            auto c = std::make_unique<pqxx::connection>(url_);
+            auto c = std::make_unique<Connection>(url_);
             for (const auto& [name, sql] : kStatements) c->prepare(name, sql);
             return c;
         } catch (const pqxx::broken_connection& e) {
@@ -502,7 +514,7 @@ private:
 
     struct Lease {
         PgStore* self;
-        std::unique_ptr<pqxx::connection> c;
+        std::unique_ptr<Connection> c;
         ~Lease() {
             std::lock_guard lock(self->mutex_);
             if (c && c->is_open()) self->idle_.push_back(std::move(c));
@@ -511,8 +523,8 @@ private:
         }
     };
 
-    std::unique_ptr<pqxx::connection> take() {
-        std::unique_ptr<pqxx::connection> c;
+    std::unique_ptr<Connection> take() {
+        std::unique_ptr<Connection> c;
         {
             std::unique_lock lock(mutex_);
             if (!cv_.wait_for(lock, std::chrono::seconds(10),
@@ -533,12 +545,17 @@ private:
     // mode: kWrite (one READ COMMITTED transaction), kRead (autocommit: one statement or reads
     // that need no common snapshot).
     template <class F>
-    auto run(int mode, F&& f) -> decltype(f(std::declval<pqxx::transaction_base&>())) {
+    auto run(int mode, F&& f, Plans plans = Plans::Default) -> decltype(f(std::declval<pqxx::transaction_base&>())) {
         int brokenRetries = 0;
         for (int attempt = 0;; ++attempt) {
             Lease l{this, take()};
             if (!l.c) l.c = connect();
             try {
+                if (l.c->plans != plans) {
+                    pqxx::nontransaction(*l.c).exec(plans == Plans::Generic ? "SET plan_cache_mode = force_generic_plan"
+                                                                            : "RESET plan_cache_mode");
+                    l.c->plans = plans;
+                }
                 if (mode == kRead) {
                     pqxx::nontransaction tx(*l.c);
                     return f(tx);
@@ -575,7 +592,7 @@ private:
     int size_;
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::vector<std::unique_ptr<pqxx::connection>> idle_;
+    std::vector<std::unique_ptr<Connection>> idle_;
     int opened_ = 0;
 };
 
