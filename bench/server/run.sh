@@ -2,18 +2,20 @@
 # Benchmarks corvalis-server on loopback, on SQLite and on PostgreSQL (a cluster this script
 # starts in a temporary folder, as an unprivileged user when run as root). Bounded: every
 # scenario stops after a fixed request count or time.
-# Usage: bench/server/run.sh [--flood] [BIN_DIR]
+# Usage: bench/server/run.sh [--flood | --boards] [BIN_DIR]
 # BIN_DIR holds corvalis-server and corvalis-server-bench (default: build/bench/bin). --flood
-# runs only the log-ins beside a registration flood (no leaderboard seeded).
+# runs only the log-ins beside a registration flood (no leaderboard seeded), --boards only the
+# top 20, rank and around calls. The work folder goes under TMPDIR (default /tmp).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-flood_only=0
+flood_only=0 boards_only=0
 if [[ ${1:-} == --flood ]]; then flood_only=1; shift; fi
+if [[ ${1:-} == --boards ]]; then boards_only=1; shift; fi
 bin=${1:-$here/../../build/bench/bin}
 server=$bin/corvalis-server
 load=$bin/corvalis-server-bench
 entries=${BENCH_ENTRIES:-1000000}
-work=$(mktemp -d /tmp/corvalis-bench-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/corvalis-bench-XXXXXX")
 chmod 711 "$work"
 pgbin=$(pg_config --bindir 2>/dev/null || echo /usr/lib/postgresql/15/bin)
 [[ -x $pgbin/initdb ]] || pgbin=/usr/lib/postgresql/15/bin
@@ -76,19 +78,23 @@ TOML
         "$load" --port "$port" --scenario leaderboard --connections 16 --requests 40000 --seconds 20 --board-size "$entries"
         "$load" --port "$port" --scenario rank --connections 16 --requests 40000 --seconds 20 --board-size "$entries"
         "$load" --port "$port" --scenario around --connections 16 --requests 40000 --seconds 20 --board-size "$entries"
+    fi
+    if [[ $flood_only -eq 0 && $boards_only -eq 0 ]]; then
         "$load" --port "$port" --scenario leaderboard --connections 16 --requests 400 --seconds 20 --board-size "$entries" --deep-fraction 1
         "$load" --port "$port" --scenario update --connections 32 --requests 40000 --seconds 20
         "$load" --port "$port" --scenario login --connections 32 --requests 2000 --seconds 20
     fi
-    echo "   log-ins beside a registration flood of 64 connections:"
-    "$load" --port "$port" --scenario login --connections 8 --requests 1000 --seconds 20
-    # Log-ins refused under the flood are part of the result, not a failure of the run.
-    "$load" --port "$port" --scenario login --connections 8 --requests 1000 --seconds 20 --flood 64 || true
+    if [[ $boards_only -eq 0 ]]; then
+        echo "   log-ins beside a registration flood of 64 connections:"
+        "$load" --port "$port" --scenario login --connections 8 --requests 1000 --seconds 20
+        # Log-ins refused under the flood are part of the result, not a failure of the run.
+        "$load" --port "$port" --scenario login --connections 8 --requests 1000 --seconds 20 --flood 64 || true
+    fi
     kill "$pid"; wait "$pid" || true; pid=""
 }
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
-(cd "$work" && "$server" hash-bench 40)
+[[ $boards_only -eq 1 ]] || (cd "$work" && "$server" hash-bench 40)
 
 backends=${BENCH_BACKENDS:-sqlite postgresql}
 if [[ " $backends " == *" sqlite "* ]]; then

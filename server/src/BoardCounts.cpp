@@ -1,5 +1,6 @@
 #include "BoardCounts.h"
 
+#include <algorithm>
 
 namespace corvalis::server {
 
@@ -22,34 +23,68 @@ std::vector<CountDelta> countDeltas(std::optional<int64_t> oldValue, std::option
 
 // Every entry above p.value is counted once: at the lowest level where its bucket and p's
 // share a parent (or at the top level, whose buckets have no parent).
-const char* const kRankSql =
-    "SELECT p.value, CAST(" CORVALIS_BUCKETS_AFTER(0) " + " CORVALIS_BUCKETS_AFTER(8) " + " CORVALIS_BUCKETS_AFTER(16)
-    " + (SELECT coalesce(sum(n), 0) FROM board_counts WHERE title_id = $1 AND name = $2 AND level = 24"
-    " AND bucket > (p.value >> 24))"
-    " + (SELECT count(*) FROM player_statistics WHERE title_id = $1 AND name = $2 AND value = p.value AND seq < p.seq)"
-    " AS BIGINT) FROM player_statistics p WHERE p.title_id = $1 AND p.name = $2 AND p.account_id = $3";
+#define CORVALIS_ENTRIES_AHEAD                                                                     \
+    "CAST(" CORVALIS_BUCKETS_AFTER(0) " + " CORVALIS_BUCKETS_AFTER(8) " + " CORVALIS_BUCKETS_AFTER(16)  \
+    " + (SELECT coalesce(sum(n), 0) FROM board_counts WHERE title_id = $1 AND name = $2 AND level = 24"  \
+    " AND bucket > (p.value >> 24))"                                                                \
+    " + (SELECT count(*) FROM player_statistics WHERE title_id = $1 AND name = $2 AND value = p.value AND seq < p.seq)" \
+    " AS BIGINT)"
 
+const char* const kRankSql =
+    "SELECT p.value, " CORVALIS_ENTRIES_AHEAD
+    " FROM player_statistics p WHERE p.title_id = $1 AND p.name = $2 AND p.account_id = $3";
+
+// The player's value and seq as constants of the statement (each an index lookup, run once),
+// so that the neighbour ranges below are plain index range scans.
+#define CORVALIS_PLAYER(column)                                                                    \
+    "(SELECT " column " FROM player_statistics WHERE title_id = $1 AND name = $2 AND account_id = $3)"
+
+// The nearest entries of one side: up to $4 among the tied ones and up to $4 among the others,
+// of which the nearest $4 are joined to their accounts.
+#define CORVALIS_RANGE(where, order)                                                                \
+    "SELECT account_id, value, seq FROM (SELECT account_id, value, seq FROM player_statistics "      \
+    "WHERE title_id = $1 AND name = $2 AND " where " ORDER BY " order " LIMIT $4) r"
+#define CORVALIS_SIDE(side, tied, other, order)                                                     \
+    " UNION ALL SELECT " side ", n.account_id, a.display_name, n.value, n.seq, 0 FROM ("              \
+    CORVALIS_RANGE(tied, order) " UNION ALL " CORVALIS_RANGE(other, order) " ORDER BY " order " LIMIT $4) n " \
+    "JOIN accounts a ON a.id = n.account_id"
+
+// One statement, so one snapshot and one round trip: the player's row with its position, then
+// the neighbours on each side.
+const char* const kAroundSql =
+    "SELECT 0, p.account_id, a.display_name, p.value, p.seq, " CORVALIS_ENTRIES_AHEAD
+    " FROM player_statistics p JOIN accounts a ON a.id = p.account_id"
+    " WHERE p.title_id = $1 AND p.name = $2 AND p.account_id = $3"
+    CORVALIS_SIDE("-1", "value = " CORVALIS_PLAYER("value") " AND seq < " CORVALIS_PLAYER("seq"),
+                  "value > " CORVALIS_PLAYER("value"), "value ASC, seq DESC")
+    CORVALIS_SIDE("1", "value = " CORVALIS_PLAYER("value") " AND seq > " CORVALIS_PLAYER("seq"),
+                  "value < " CORVALIS_PLAYER("value"), "value DESC, seq ASC");
+
+#undef CORVALIS_SIDE
+#undef CORVALIS_RANGE
+#undef CORVALIS_PLAYER
+#undef CORVALIS_ENTRIES_AHEAD
 #undef CORVALIS_BUCKETS_AFTER
 
-#define CORVALIS_NEIGHBOURS(where, inner, outer)                                                         \
-    "SELECT s.account_id, a.display_name, s.value FROM (SELECT account_id, value, seq FROM player_statistics " \
-    "WHERE title_id = $1 AND name = $2 AND " where " ORDER BY " inner ") s "                              \
-    "JOIN accounts a ON a.id = s.account_id ORDER BY " outer
-
-const char* const kAheadTiedSql =
-    CORVALIS_NEIGHBOURS("value = $3 AND seq < $4", "seq DESC LIMIT $5", "s.seq DESC");
-const char* const kAheadAboveSql =
-    CORVALIS_NEIGHBOURS("value > $3", "value ASC, seq DESC LIMIT $4", "s.value ASC, s.seq DESC");
-const char* const kBehindTiedSql =
-    CORVALIS_NEIGHBOURS("value = $3 AND seq > $4", "seq ASC LIMIT $5", "s.seq ASC");
-const char* const kBehindBelowSql =
-    CORVALIS_NEIGHBOURS("value < $3", "value DESC, seq ASC LIMIT $4", "s.value DESC, s.seq ASC");
-
-#undef CORVALIS_NEIGHBOURS
-
-const char* const kEntrySql =
-    "SELECT s.account_id, a.display_name, s.value, s.seq FROM player_statistics s JOIN accounts a ON a.id = s.account_id "
-    "WHERE s.title_id = $1 AND s.name = $2 AND s.account_id = $3";
+std::optional<Neighbourhood> assembleNeighbourhood(std::vector<AroundRow> rows, int64_t reach) {
+    auto player = std::find_if(rows.begin(), rows.end(), [](const AroundRow& r) { return r.side == 0; });
+    if (player == rows.end()) return std::nullopt;
+    Neighbourhood n;
+    n.position = player->position;
+    n.player = player->row;
+    // Nearest first: ahead, the lowest value and the latest to reach it; behind, the reverse.
+    auto nearer = [](const AroundRow& a, const AroundRow& b) {
+        if (a.side != b.side) return a.side < b.side;
+        if (a.row.value != b.row.value) return a.side < 0 ? a.row.value < b.row.value : a.row.value > b.row.value;
+        return a.side < 0 ? a.seq > b.seq : a.seq < b.seq;
+    };
+    std::sort(rows.begin(), rows.end(), nearer);
+    for (auto& r : rows) {
+        auto& side = r.side < 0 ? n.ahead : n.behind;
+        if (r.side != 0 && static_cast<int64_t>(side.size()) < reach) side.push_back(std::move(r.row));
+    }
+    return n;
+}
 
 const char* rebuildCountsSql(int level) {
     switch (level) {

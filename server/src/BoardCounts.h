@@ -6,6 +6,8 @@
 // top level's 256), so the rank sums at most about 1,000 count rows and then counts only the
 // entries tied with v that reached it first.
 
+#include "Store.h"
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -28,15 +30,21 @@ std::vector<CountDelta> countDeltas(std::optional<int64_t> oldValue, std::option
 // The statements both stores run, with $n parameters.
 // rank: $1 title, $2 statistic, $3 account -> (value, entries ahead).
 extern const char* const kRankSql;
-// The nearest entries on one side: $1 title, $2 statistic, $3 value, then the tie-breaker
-// ($4) and the count ($5), or the count alone ($4) for the entries with other values.
-// Rows: account id, display name, value; nearest first.
-extern const char* const kAheadTiedSql;
-extern const char* const kAheadAboveSql;
-extern const char* const kBehindTiedSql;
-extern const char* const kBehindBelowSql;
-// $1 title, $2 statistic, $3 account -> account id, display name, value, seq.
-extern const char* const kEntrySql;
+// The board around a player: $1 title, $2 statistic, $3 account, $4 reach -> side (0: the
+// player, -1: ahead, 1: behind), account id, display name, value, seq, position (the
+// player's; 0 on the others). Up to reach rows a side, in no particular order.
+extern const char* const kAroundSql;
+
+struct AroundRow {
+    int side = 0;
+    BoardRow row;
+    int64_t seq = 0;
+    int64_t position = 0;
+};
+
+// The rows of kAroundSql as a Neighbourhood with up to reach entries a side; nullopt
+// without the player's row.
+std::optional<Neighbourhood> assembleNeighbourhood(std::vector<AroundRow> rows, int64_t reach);
 
 // SQL that rebuilds the counts of one board (parameters: title, statistic), same text for
 // both stores.

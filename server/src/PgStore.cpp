@@ -80,6 +80,12 @@ INSERT INTO board_counts SELECT title_id, name, 8, value >> 8, count(*) FROM pla
 INSERT INTO board_counts SELECT title_id, name, 16, value >> 16, count(*) FROM player_statistics GROUP BY title_id, name, value >> 16;
 INSERT INTO board_counts SELECT title_id, name, 24, value >> 24, count(*) FROM player_statistics GROUP BY title_id, name, value >> 24;
 )SQL",
+    // The version of the boards (see SessionRow::boardVersion); called once, so that the next
+    // call moves last_value.
+    R"SQL(
+CREATE SEQUENCE board_version;
+SELECT nextval('board_version');
+)SQL",
 };
 
 constexpr const char* kAccountCols =
@@ -102,8 +108,11 @@ const std::pair<const char*, std::string> kStatements[] = {
      "VALUES ($1, $2, $3, $4, $5)"},
     {"session_get",
      "SELECT a.id, a.email, a.email_norm, a.username, a.username_norm, a.display_name, a.password_hash, a.banned, "
-     "a.created_at, s.title_id, s.expires_at FROM sessions s JOIN accounts a ON a.id = s.account_id "
-     "WHERE s.token_hash = $1"},
+     "a.created_at, s.title_id, s.expires_at, (SELECT last_value FROM board_version) "
+     "FROM sessions s JOIN accounts a ON a.id = s.account_id WHERE s.token_hash = $1"},
+    // After the commit of the write that changed a board: a reader that sees the new version
+    // then reads rows holding the write (a sequence moves outside transactions).
+    {"board_version_raise", "SELECT nextval('board_version')"},
     {"session_extend", "UPDATE sessions SET expires_at = $3 WHERE token_hash = $1 AND expires_at > $2"},
     {"session_delete", "DELETE FROM sessions WHERE token_hash = $1"},
     {"session_delete_account", "DELETE FROM sessions WHERE account_id = $1"},
@@ -143,11 +152,7 @@ const std::pair<const char*, std::string> kStatements[] = {
     {"count_rebuild_16", rebuildCountsSql(16)},
     {"count_rebuild_24", rebuildCountsSql(24)},
     {"rank", kRankSql},
-    {"entry", kEntrySql},
-    {"ahead_tied", kAheadTiedSql},
-    {"ahead_above", kAheadAboveSql},
-    {"behind_tied", kBehindTiedSql},
-    {"behind_below", kBehindBelowSql},
+    {"around", kAroundSql},
     {"board",
      "SELECT s.account_id, a.display_name, s.value FROM "
      "(SELECT account_id, value, seq FROM player_statistics WHERE title_id = $1 AND name = $2 "
@@ -193,7 +198,19 @@ AccountRow readAccount(const pqxx::row& r) {
     throw Conflict(Conflict::Field::Other, msg);
 }
 
-constexpr int kWrite = 0, kRead = 1, kSnapshot = 2;
+constexpr int kWrite = 0, kRead = 1;
+
+// PostgreSQL plans a prepared statement anew on each call while a plan made for the call's
+// values looks cheaper than one for any values. The rank and around statements cost more to
+// plan (about 1 ms) than to run, and their generic plans are as good; the board's generic
+// plan, not knowing LIMIT and OFFSET, joins every account. So the mode is chosen per call,
+// and a connection switches only when it changes.
+enum class Plans { Default, Generic };
+
+struct Connection : pqxx::connection {
+    using pqxx::connection::connection;
+    Plans plans = Plans::Default;
+};
 
 class PgStore final : public Store {
 public:
@@ -258,6 +275,7 @@ public:
     }
     void setDisplayName(const std::string& id, const std::string& name) override {
         run(kWrite, [&](pqxx::transaction_base& w) { w.exec_prepared("account_set_display", id, name); return 0; });
+        raiseBoardVersion();
     }
     void createSession(const std::string& tokenHash, const std::string& accountId,
                        const std::string& titleId, int64_t now, int64_t expiresAt) override {
@@ -270,7 +288,8 @@ public:
         return run(kRead, [&](pqxx::transaction_base& w) -> std::optional<SessionRow> {
             auto r = w.exec_prepared("session_get", tokenHash);
             if (r.empty()) return std::nullopt;
-            return SessionRow{readAccount(r[0]), r[0][9].as<std::string>(), r[0][10].as<int64_t>()};
+            return SessionRow{readAccount(r[0]), r[0][9].as<std::string>(), r[0][10].as<int64_t>(),
+                              r[0][11].as<int64_t>()};
         });
     }
     bool extendSession(const std::string& tokenHash, int64_t now, int64_t expiresAt) override {
@@ -343,7 +362,9 @@ public:
         // The entry is inserted or locked, so concurrent uploads of one player never lose or
         // lower a value under READ COMMITTED; the counts change last, in one order for every
         // transaction, so that two of them never wait on each other's count rows.
-        return run(kWrite, [&](pqxx::transaction_base& w) {
+        bool changed = false;
+        auto stored = run(kWrite, [&](pqxx::transaction_base& w) {
+            changed = false; // a retried transaction starts again
             std::vector<StatValue> out;
             std::vector<std::pair<std::string, CountDelta>> deltas;
             for (const auto& u : updates) {
@@ -357,6 +378,7 @@ public:
                     v = applyAggregation(agg, old, u.value);
                     if (v != *old) w.exec_prepared("stat_set", title, u.name, accountId, v, now);
                 }
+                changed = changed || !old || v != *old;
                 for (const auto& d : countDeltas(old, v)) deltas.push_back({u.name, d});
                 out.push_back({u.name, v});
             }
@@ -367,6 +389,8 @@ public:
             for (const auto& [name, d] : deltas) w.exec_prepared("count_add", title, name, d.level, d.bucket, d.delta);
             return out;
         });
+        if (changed) raiseBoardVersion();
+        return stored;
     }
     std::vector<BoardRow> leaderboard(const std::string& title, const std::string& stat, int64_t start,
                                       int64_t count) override {
@@ -379,31 +403,17 @@ public:
     }
     std::optional<RankRow> rank(const std::string& title, const std::string& stat,
                                 const std::string& accountId) override {
-        return run(kRead, [&](pqxx::transaction_base& w) { return rankIn(w, title, stat, accountId); });
+        return run(kRead, [&](pqxx::transaction_base& w) { return rankIn(w, title, stat, accountId); }, Plans::Generic);
     }
     std::optional<Neighbourhood> neighbourhood(const std::string& title, const std::string& stat,
                                                const std::string& accountId, int64_t reach) override {
-        return run(kSnapshot, [&](pqxx::transaction_base& w) -> std::optional<Neighbourhood> {
-            auto r = rankIn(w, title, stat, accountId);
-            if (!r) return std::nullopt;
-            auto e = w.exec_prepared("entry", title, stat, accountId);
-            if (e.empty()) return std::nullopt;
-            Neighbourhood n;
-            n.position = r->position;
-            n.player = {e[0][0].as<std::string>(), optText(e[0][1]), e[0][2].as<int64_t>()};
-            int64_t seq = e[0][3].as<int64_t>();
-            auto rows = [](const pqxx::result& res, std::vector<BoardRow>& into) {
-                for (const auto& row : res) into.push_back({row[0].as<std::string>(), optText(row[1]), row[2].as<int64_t>()});
-            };
-            auto side = [&](const char* tied, const char* other, std::vector<BoardRow>& into) {
-                rows(w.exec_prepared(tied, title, stat, n.player.value, seq, reach), into);
-                auto left = reach - static_cast<int64_t>(into.size());
-                if (left > 0) rows(w.exec_prepared(other, title, stat, n.player.value, left), into);
-            };
-            side("ahead_tied", "ahead_above", n.ahead);
-            side("behind_tied", "behind_below", n.behind);
-            return n;
-        });
+        return run(kRead, [&](pqxx::transaction_base& w) {
+            std::vector<AroundRow> rows;
+            for (const auto& r : w.exec_prepared("around", title, stat, accountId, reach))
+                rows.push_back({r[0].as<int>(), {r[1].as<std::string>(), optText(r[2]), r[3].as<int64_t>()},
+                                r[4].as<int64_t>(), r[5].as<int64_t>()});
+            return assembleNeighbourhood(std::move(rows), reach);
+        }, Plans::Generic);
     }
 
     void createApplication(const std::string& appid, const std::string& token, const std::string& name,
@@ -470,9 +480,19 @@ public:
             w.exec("VACUUM ANALYZE board_counts");
             return 0;
         });
+        raiseBoardVersion();
     }
 
 private:
+    // The write is committed: a failure here leaves other servers' caches behind for at most
+    // BoardCache::kMaxAgeMs, which is better than reporting the committed write as failed.
+    void raiseBoardVersion() {
+        try {
+            run(kRead, [&](pqxx::transaction_base& w) { return w.exec_prepared("board_version_raise").size(); });
+        } catch (const StoreUnavailable&) {
+        }
+    }
+
     static std::optional<RankRow> rankIn(pqxx::transaction_base& w, const std::string& title, const std::string& stat,
                                          const std::string& accountId) {
         auto r = w.exec_prepared("rank", title, stat, accountId);
@@ -480,9 +500,9 @@ private:
         return RankRow{r[0][1].as<int64_t>(), r[0][0].as<int64_t>()};
     }
 
-    std::unique_ptr<pqxx::connection> connect() {
+    std::unique_ptr<Connection> connect() {
         try {
-            auto c = std::make_unique<pqxx::connection>(url_);
+            auto c = std::make_unique<Connection>(url_);
             for (const auto& [name, sql] : kStatements) c->prepare(name, sql);
             return c;
         } catch (const pqxx::broken_connection& e) {
@@ -494,7 +514,7 @@ private:
 
     struct Lease {
         PgStore* self;
-        std::unique_ptr<pqxx::connection> c;
+        std::unique_ptr<Connection> c;
         ~Lease() {
             std::lock_guard lock(self->mutex_);
             if (c && c->is_open()) self->idle_.push_back(std::move(c));
@@ -503,8 +523,8 @@ private:
         }
     };
 
-    std::unique_ptr<pqxx::connection> take() {
-        std::unique_ptr<pqxx::connection> c;
+    std::unique_ptr<Connection> take() {
+        std::unique_ptr<Connection> c;
         {
             std::unique_lock lock(mutex_);
             if (!cv_.wait_for(lock, std::chrono::seconds(10),
@@ -523,23 +543,22 @@ private:
     // Runs f in a transaction; retries deadlocks, and once more on a fresh connection when the
     // leased one turns out broken.
     // mode: kWrite (one READ COMMITTED transaction), kRead (autocommit: one statement or reads
-    // that need no common snapshot), kSnapshot (reads from one snapshot).
+    // that need no common snapshot).
     template <class F>
-    auto run(int mode, F&& f) -> decltype(f(std::declval<pqxx::transaction_base&>())) {
+    auto run(int mode, F&& f, Plans plans = Plans::Default) -> decltype(f(std::declval<pqxx::transaction_base&>())) {
         int brokenRetries = 0;
         for (int attempt = 0;; ++attempt) {
             Lease l{this, take()};
             if (!l.c) l.c = connect();
             try {
+                if (l.c->plans != plans) {
+                    pqxx::nontransaction(*l.c).exec(plans == Plans::Generic ? "SET plan_cache_mode = force_generic_plan"
+                                                                            : "RESET plan_cache_mode");
+                    l.c->plans = plans;
+                }
                 if (mode == kRead) {
                     pqxx::nontransaction tx(*l.c);
                     return f(tx);
-                }
-                if (mode == kSnapshot) {
-                    pqxx::transaction<pqxx::repeatable_read, pqxx::read_only> tx(*l.c);
-                    auto r = f(tx);
-                    tx.commit();
-                    return r;
                 }
                 pqxx::work tx(*l.c);
                 auto r = f(tx);
@@ -573,7 +592,7 @@ private:
     int size_;
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::vector<std::unique_ptr<pqxx::connection>> idle_;
+    std::vector<std::unique_ptr<Connection>> idle_;
     int opened_ = 0;
 };
 

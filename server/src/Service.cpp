@@ -328,7 +328,7 @@ Service::Session Service::authenticate(const Request& r) {
     if (!s) failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
     if (s->expiresAt <= clock_.nowMs()) failWith(401, codes::Generic, "SessionExpired", "the session has expired");
     if (s->account.banned) failWith(403, codes::AccountBanned, "AccountBanned", "the account is banned");
-    return {std::move(s->account), s->titleId, std::move(tokenHash)};
+    return {std::move(s->account), s->titleId, std::move(tokenHash), s->boardVersion};
 }
 
 Response Service::registerPlayer(const Request& r) {
@@ -562,11 +562,24 @@ Response Service::leaderboard(const Request& r) {
     max = std::min<int64_t>(max, 100);
     json entries = json::array();
     if (max > 0) {
-        auto rows = store_.leaderboard(s.titleId, stat, start, max);
+        auto rows = boardRows(s, stat, start, max);
         int64_t pos = start;
         for (const auto& row : rows) entries.push_back(boardEntry(pos++, row));
     }
     return ok(json{{"statistic", stat}, {"entries", entries}});
+}
+
+std::vector<BoardRow> Service::boardRows(const Session& s, const std::string& stat, int64_t start, int64_t count) {
+    if (start > BoardCache::kDepth - count) return store_.leaderboard(s.titleId, stat, start, count);
+    int64_t now = clock_.nowMs();
+    auto top = boards_.find(s.titleId, stat, s.boardVersion, now);
+    if (!top) {
+        top = std::make_shared<const std::vector<BoardRow>>(store_.leaderboard(s.titleId, stat, 0, BoardCache::kDepth));
+        boards_.keep(s.titleId, stat, s.boardVersion, now, top);
+    }
+    auto from = std::min(static_cast<std::size_t>(start), top->size());
+    auto to = std::min(static_cast<std::size_t>(start + count), top->size());
+    return {top->begin() + static_cast<std::ptrdiff_t>(from), top->begin() + static_cast<std::ptrdiff_t>(to)};
 }
 
 Response Service::leaderboardRank(const Request& r) {

@@ -2,6 +2,7 @@
 // The calls of the back-end, independent of the transport: a Request in, a Response out.
 // handle() blocks (database, Argon2id) and runs on the worker pool, never on an I/O thread.
 
+#include "BoardCache.h"
 #include "Config.h"
 #include "Crypto.h"
 #include "Mailer.h"
@@ -76,6 +77,7 @@ private:
         AccountRow account;
         std::string titleId;
         std::string tokenHash;
+        int64_t boardVersion = 0;
     };
     Response dispatch(const Request& r);
     Response registerPlayer(const Request& r);
@@ -94,6 +96,8 @@ private:
     Response health();
     Response testClock(const Request& r);
 
+    // Rows [start, start + count) of a board, from the cache when they lie in its depth.
+    std::vector<BoardRow> boardRows(const Session& s, const std::string& stat, int64_t start, int64_t count);
     std::string resolveTitle(const std::string& requested); // throws ApiFailure 1004
     Session authenticate(const Request& r);                  // throws ApiFailure
     std::string newSession(const AccountRow& a, const std::string& title, int64_t& expiresAt);
@@ -114,6 +118,7 @@ private:
     Clock& clock_;
     PasswordHasher hasher_;
     Counters counters_;
+    BoardCache boards_;
     std::string iv_;
     std::atomic<int64_t> lastPurge_{0};
 };

@@ -118,6 +118,11 @@ INSERT INTO board_counts SELECT title_id, name, 8, value >> 8, count(*) FROM pla
 INSERT INTO board_counts SELECT title_id, name, 16, value >> 16, count(*) FROM player_statistics GROUP BY title_id, name, value >> 16;
 INSERT INTO board_counts SELECT title_id, name, 24, value >> 24, count(*) FROM player_statistics GROUP BY title_id, name, value >> 24;
 )SQL",
+    // 4: the version of the boards (see SessionRow::boardVersion)
+    R"SQL(
+CREATE TABLE board_version(version INTEGER NOT NULL) STRICT;
+INSERT INTO board_version VALUES (1);
+)SQL",
 };
 
 [[noreturn]] void fail(sqlite3* db, int rc, const char* what) {
@@ -253,8 +258,11 @@ constexpr const char* kAccountCols =
 
 constexpr const char* kSessionSql =
     "SELECT a.id, a.email, a.email_norm, a.username, a.username_norm, a.display_name, a.password_hash, a.banned, "
-    "a.created_at, s.title_id, s.expires_at FROM sessions s JOIN accounts a ON a.id = s.account_id "
-    "WHERE s.token_hash = ?";
+    "a.created_at, s.title_id, s.expires_at, (SELECT version FROM board_version) "
+    "FROM sessions s JOIN accounts a ON a.id = s.account_id WHERE s.token_hash = ?";
+
+// Inside the write that changes a board, so readers see the new version with the new rows.
+constexpr const char* kRaiseBoardVersionSql = "UPDATE board_version SET version = version + 1";
 
 class SqliteStore final : public Store {
 public:
@@ -351,6 +359,7 @@ public:
     void setDisplayName(const std::string& id, const std::string& name) override {
         write([&](Conn& c) {
             c.prepare("UPDATE accounts SET display_name = ? WHERE id = ?").bind(1, name).bind(2, id).run();
+            c.prepare(kRaiseBoardVersionSql).run();
             return 0;
         });
     }
@@ -369,7 +378,7 @@ public:
         return read([&](Conn& c) -> std::optional<SessionRow> {
             auto s = c.prepare(kSessionSql);
             if (!s.bind(1, tokenHash).step()) return std::nullopt;
-            return SessionRow{readAccount(s), s.text(9), s.i64(10)};
+            return SessionRow{readAccount(s), s.text(9), s.i64(10), s.i64(11)};
         });
     }
     bool extendSession(const std::string& tokenHash, int64_t now, int64_t expiresAt) override {
@@ -460,6 +469,7 @@ public:
                                             int64_t now) override {
         return write([&](Conn& c) {
             std::vector<StatValue> out;
+            bool changed = false;
             int64_t seq = 0;
             {
                 auto s = c.prepare("SELECT coalesce(max(seq), 0) FROM player_statistics");
@@ -487,9 +497,11 @@ public:
                                   "ON CONFLICT(title_id, name, level, bucket) DO UPDATE SET n = n + excluded.n")
                             .bind(1, title).bind(2, u.name).bind(3, static_cast<int64_t>(d.level))
                             .bind(4, d.bucket).bind(5, d.delta).run();
+                    changed = true;
                 }
                 out.push_back({u.name, v});
             }
+            if (changed) c.prepare(kRaiseBoardVersionSql).run();
             return out;
         });
     }
@@ -513,37 +525,13 @@ public:
     }
     std::optional<Neighbourhood> neighbourhood(const std::string& title, const std::string& stat,
                                                const std::string& accountId, int64_t reach) override {
-        return read([&](Conn& c) -> std::optional<Neighbourhood> {
-            c.exec("BEGIN"); // one snapshot for the rank and the rows
-            struct End {
-                Conn& c;
-                ~End() {
-                    try { c.exec("COMMIT"); } catch (...) {}
-                }
-            } end{c};
-            auto r = rankIn(c, title, stat, accountId);
-            if (!r) return std::nullopt;
-            Neighbourhood n;
-            n.position = r->position;
-            int64_t seq = 0;
-            {
-                auto s = c.prepare(kEntrySql);
-                if (!s.bind(1, title).bind(2, stat).bind(3, accountId).step()) return std::nullopt;
-                n.player = {s.text(0), s.optText(1), s.i64(2)};
-                seq = s.i64(3);
-            }
-            auto side = [&](const char* tied, const char* other, std::vector<BoardRow>& rows) {
-                auto t = c.prepare(tied);
-                t.bind(1, title).bind(2, stat).bind(3, n.player.value).bind(4, seq).bind(5, reach);
-                while (t.step()) rows.push_back({t.text(0), t.optText(1), t.i64(2)});
-                if (static_cast<int64_t>(rows.size()) >= reach) return;
-                auto o = c.prepare(other);
-                o.bind(1, title).bind(2, stat).bind(3, n.player.value).bind(4, reach - static_cast<int64_t>(rows.size()));
-                while (o.step()) rows.push_back({o.text(0), o.optText(1), o.i64(2)});
-            };
-            side(kAheadTiedSql, kAheadAboveSql, n.ahead);
-            side(kBehindTiedSql, kBehindBelowSql, n.behind);
-            return n;
+        return read([&](Conn& c) {
+            auto s = c.prepare(kAroundSql);
+            s.bind(1, title).bind(2, stat).bind(3, accountId).bind(4, reach);
+            std::vector<AroundRow> rows;
+            while (s.step())
+                rows.push_back({static_cast<int>(s.i64(0)), {s.text(1), s.optText(2), s.i64(3)}, s.i64(4), s.i64(5)});
+            return assembleNeighbourhood(std::move(rows), reach);
         });
     }
 
@@ -639,6 +627,7 @@ public:
         write([&](Conn& c) { // the counts of the rows inserted above
             c.prepare("DELETE FROM board_counts WHERE title_id = ? AND name = ?").bind(1, title).bind(2, stat).run();
             for (int level : kBoardLevels) c.prepare(rebuildCountsSql(level)).bind(1, title).bind(2, stat).run();
+            c.prepare(kRaiseBoardVersionSql).run();
             return 0;
         });
     }
@@ -722,6 +711,10 @@ private:
 
 std::unique_ptr<Store> openSqliteStore(const std::string& path, const std::string& synchronous,
                                        int readers) {
+    // Memory statistics put every allocation of every connection behind one global mutex, on
+    // which the reader threads queued. Too late once SQLite is initialised; harmless then.
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     return std::make_unique<SqliteStore>(path, synchronous, readers);
 }
 

@@ -44,6 +44,10 @@ struct SessionRow {
     AccountRow account;
     std::string titleId;
     int64_t expiresAt = 0;
+    // Raised after every write that changes what a leaderboard shows, on any board, by any
+    // server on the store: board rows read after this value was read stay current while it
+    // stays the same (see BoardCache.h).
+    int64_t boardVersion = 0;
 };
 
 struct StatUpdate {
@@ -93,7 +97,8 @@ public:
 
     virtual void createSession(const std::string& tokenHash, const std::string& accountId,
                                const std::string& titleId, int64_t now, int64_t expiresAt) = 0;
-    // The session with its account, in one query (every authenticated call asks).
+    // The session with its account and the board version, in one query (every authenticated
+    // call asks).
     virtual std::optional<SessionRow> session(const std::string& tokenHash) = 0;
     // Moves a session's expiry to expiresAt while it is live at now; false when it is not.
     virtual bool extendSession(const std::string& tokenHash, int64_t now, int64_t expiresAt) = 0;

@@ -722,6 +722,64 @@ TEST_F(Srv, RankAndTheEntriesAroundAPlayer) {
     EXPECT_EQ(server->call("/v1/leaderboard/rank", {{"statistic", "Level"}}).status, 401);
 }
 
+namespace {
+
+// The players of a board's top entries, in order, with their shown names.
+std::vector<std::string> topOfTheBoard(Server& s, const std::string& stat, const std::string& ticket, int count = 20) {
+    std::vector<std::string> shown;
+    auto r = s.call("/v1/leaderboard", {{"statistic", stat}, {"max_results", count}}, ticket);
+    for (auto& e : r.j["entries"])
+        shown.push_back(e["player_id"].get<std::string>() + "=" + std::to_string(e["value"].get<int64_t>()) + " " +
+                        e.value("display_name", ""));
+    return shown;
+}
+
+// Every change a board can show (a new entry, a value moving an entry, a new display name)
+// appears in the next top twenty asked of any of the servers, whichever of them took the write.
+void expectTheTopFollowsEveryWrite(Server& writer, Server& reader) {
+    auto [a, ta] = writer.registerPlayer("top-a@example.com", "secret1", "topa", "First");
+    auto [b, tb] = writer.registerPlayer("top-b@example.com", "secret1", "topb", "Second");
+    auto put = [&](const std::string& ticket, int64_t v) {
+        ASSERT_EQ(writer.call("/v1/statistics/update", {{"statistics", {{{"name", "Top"}, {"value", v}}}}}, ticket).status, 200);
+    };
+    EXPECT_TRUE(topOfTheBoard(reader, "Top", tb).empty());
+    put(ta, 10);
+    EXPECT_EQ(topOfTheBoard(reader, "Top", tb), (std::vector<std::string>{a + "=10 First"}));
+    put(tb, 5);
+    EXPECT_EQ(topOfTheBoard(reader, "Top", tb), (std::vector<std::string>{a + "=10 First", b + "=5 Second"}));
+    put(tb, 20);
+    EXPECT_EQ(topOfTheBoard(reader, "Top", ta), (std::vector<std::string>{b + "=20 Second", a + "=10 First"}));
+    EXPECT_EQ(topOfTheBoard(reader, "Top", ta, 1), (std::vector<std::string>{b + "=20 Second"}));
+    ASSERT_EQ(writer.call("/v1/account/display-name", {{"display_name", "Renamed"}}, ta).status, 200);
+    EXPECT_EQ(topOfTheBoard(reader, "Top", ta), (std::vector<std::string>{b + "=20 Second", a + "=10 Renamed"}));
+    put(ta, 3); // "highest kept": no change, the same board
+    EXPECT_EQ(topOfTheBoard(reader, "Top", tb), (std::vector<std::string>{b + "=20 Second", a + "=10 Renamed"}));
+}
+
+} // namespace
+
+TEST_F(Srv, TheTopOfABoardFollowsEveryWrite) {
+    expectTheTopFollowsEveryWrite(*server, *server);
+    // Past the rows kept between calls, pages come from the store as they are.
+    ASSERT_EQ(server->cli({"seed-leaderboard", server->title, "Deep", "150"}).exitCode, 0);
+    auto [id, t] = server->registerPlayer("deep@example.com", "secret1", "deep");
+    auto across = server->call("/v1/leaderboard", {{"statistic", "Deep"}, {"start_position", 90}, {"max_results", 20}}, t);
+    auto kept = server->call("/v1/leaderboard", {{"statistic", "Deep"}, {"start_position", 90}, {"max_results", 10}}, t);
+    ASSERT_EQ(across.j["entries"].size(), 20u);
+    EXPECT_EQ(across.j["entries"][19]["position"], 109);
+    ASSERT_EQ(kept.j["entries"].size(), 10u);
+    for (std::size_t k = 0; k < 10; ++k) EXPECT_EQ(kept.j["entries"][k], across.j["entries"][k]) << k;
+}
+
+TEST(ServerInstances, TheTopOfABoardFollowsWritesToTheOtherServer) {
+    if (!usePostgres()) GTEST_SKIP() << "SQLite serves from one process";
+    Server a;
+    a.start();
+    Server b{SameStoreAs{a}};
+    b.start();
+    expectTheTopFollowsEveryWrite(a, b);
+}
+
 TEST_F(Srv, RanksOfASeededBoard) {
     ASSERT_EQ(server->cli({"seed-leaderboard", server->title, "Seeded", "300"}).exitCode, 0);
     auto [id, t] = server->registerPlayer("seeded@example.com", "secret1", "seeded");
