@@ -2,6 +2,7 @@
 
 #include "LevelCollectibles.h"
 #include "LevelInterface.h"
+#include "LevelScript.h"
 #include "SceneJson.h"
 #include "TrackLayout.h"
 
@@ -177,8 +178,10 @@ Json cameraRig(const Track& track) {
     camera["components"] = {component("Camera", {{"clearFlags", "SolidColor"},
                                                  {"backgroundColor", kSkyColor},
                                                  {"fieldOfView", 45},
-                                                 {"farClipPlane", 90}})};
+                                                 {"farClipPlane", 90}}),
+                            component("CameraShake")};
     Json rig = object("CameraRig");
+    rig["id"] = ids::CameraRig;
     // It starts where it would follow to, so the first frames show the line.
     rig["position"] = vec(rule.addPosition);
     rig["rotation"] = vec(rule.rotate);
@@ -196,6 +199,7 @@ Json cameraRig(const Track& track) {
 
 Json sun() {
     Json light = object("Sun");
+    light["id"] = ids::Sun;
     light["rotation"] = vec(platform::Vec3{50, 30, 0});
     light["components"] = {component("Light", {{"type", "Directional"}, {"intensity", 1}, {"shadows", "Soft"}})};
     return light;
@@ -272,6 +276,7 @@ Json makeLevelScene(const Track& track) {
     for (Json& part : trackObjects(track, layout)) {
         objects.push_back(std::move(part));
     }
+    addScript(objects, track, layout.roadWidth);
     addEnding(objects, track, layout);
     addCollectibles(objects, layout, true);
     objects.push_back(catchFloor(layout.catchFloor));

@@ -67,7 +67,7 @@ void layRoad(const Track& track, const TrackPath& path, TrackLayout& layout, Foo
         layout.cornerBlocks.push_back(slab(leg.start, width, width, track, leg.heading));
         grid.add(footprintOf(layout.roadBlocks.back(), index));
         grid.add(footprintOf(layout.cornerBlocks.back(), index));
-        if (i > 0) {
+        if (leg.tapped) {
             layout.corners.push_back(leg.start);
         }
     }
@@ -83,8 +83,10 @@ void layWalls(const Track& track, const TrackPath& path, TrackLayout& layout, Fo
     const WallRule& rule = *track.walls;
     const auto& legs = path.legs();
     std::vector<Footprint> placed;
+    std::size_t tapCorners = 0;
+    // Only where the player taps: a trigger turns the line itself.
     for (std::size_t corner = 1; corner < legs.size(); ++corner) {
-        if (corner % static_cast<std::size_t>(rule.every) != 0) {
+        if (!legs[corner].tapped || ++tapCorners % static_cast<std::size_t>(rule.every) != 0) {
             continue;
         }
         const Box wall = wallAhead(legs[corner].start, legs[corner - 1], track, layout, rule);
@@ -138,9 +140,9 @@ void layEnding(const Track& track, const TrackPath& path, TrackLayout& layout) {
     }
     const EndingRule& rule = *track.ending;
     const double triggerAt = track.distanceAt(rule.beat);
-    const double lastCorner = track.distanceAt(track.turns.empty() ? 0 : track.turns.back());
+    const double lastCorner = track.distanceAt(lastCornerBeat(track));
     // The gate takes gateOpenSeconds to part: start it that long, and a road width, ahead.
-    const double openAt = std::max(triggerAt - track.speed * 5.0 * rule.gateOpenSeconds - layout.roadWidth,
+    const double openAt = std::max(triggerAt - track.speedAt(rule.beat) * 5.0 * rule.gateOpenSeconds - layout.roadWidth,
                                    lastCorner + layout.roadWidth);
     EndingLayout ending;
     ending.heading = path.legs().back().heading;
@@ -193,7 +195,7 @@ void layCatchFloor(const Track& track, TrackLayout& layout) {
     }
     const double top = kRoadTop - track.roadHeight - kCatchFloorDrop;
     const double fallSeconds = std::sqrt(2.0 * (kRoadTop - top) / kGravity);
-    const Footprint floor = covered.grown(track.speed * 5.0 * (fallSeconds + 0.5) + 2 * kLineHalfWidth);
+    const Footprint floor = covered.grown(track.topSpeed() * 5.0 * (fallSeconds + 0.5) + 2 * kLineHalfWidth);
     const Point center{0.5 * (floor.minX + floor.maxX), top - 0.5 * kCatchFloorThickness,
                        0.5 * (floor.minZ + floor.maxZ)};
     layout.catchFloor = {center, {floor.maxX - floor.minX, kCatchFloorThickness, floor.maxZ - floor.minZ}, {0, 0, 0}};
@@ -202,7 +204,7 @@ void layCatchFloor(const Track& track, TrackLayout& layout) {
 } // namespace
 
 double cornerReach(const Track& track) {
-    return track.speed * 5.0 * (track.timingWindowMs / 1000.0 + kFrameSlackSeconds) + kContactSlack;
+    return track.topSpeed() * 5.0 * (track.timingWindowMs / 1000.0 + kFrameSlackSeconds) + kContactSlack;
 }
 
 // A tap off by the timing window turns the line that far (at its speed) before or past the
@@ -221,7 +223,12 @@ double roadEndBeat(const Track& track) {
         // The line runs on through the win's wait; a second more of road keeps it on it.
         return track.ending->beat + (track.ending->winWaitSeconds + 1.0) * track.bpm / 60.0;
     }
-    return (track.turns.empty() ? 0 : track.turns.back()) + 4;
+    return lastCornerBeat(track) + 4;
+}
+
+double lastCornerBeat(const Track& track) {
+    const double lastTurn = track.turns.empty() ? 0 : track.turns.back();
+    return track.courseChanges.empty() ? lastTurn : std::max(lastTurn, track.courseChanges.back().beat);
 }
 
 TrackLayout layOutTrack(const Track& track) {

@@ -80,6 +80,8 @@ double roadWidthOf(const Track& track);
 
 // The beat at which the road stops (see Track::endBeat).
 double roadEndBeat(const Track& track);
+// The last beat at which the line turns, by a tap or a trigger.
+double lastCornerBeat(const Track& track);
 
 TrackLayout layOutTrack(const Track& track);
 
