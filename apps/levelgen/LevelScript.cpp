@@ -5,6 +5,7 @@
 #include "SceneJson.h"
 #include "ScriptValues.h"
 #include "TrackLayout.h"
+#include "TrackScript.h"
 
 namespace levelgen {
 namespace {
@@ -48,7 +49,7 @@ Json triggerVolume(const std::string& name, double beat, const ScriptValues& val
     return trigger;
 }
 
-Json sceneryObject(const ScenerySpec& spec, const ScriptValues& values) {
+Json sceneryObject(const ScenerySpec& spec, const ScriptValues& values, bool child) {
     std::vector<std::string> ignored; // checked when the track was read
     Json entry = object(spec.name);
     entry["id"] = scriptIds::scenery(spec.name);
@@ -61,7 +62,7 @@ Json sceneryObject(const ScenerySpec& spec, const ScriptValues& values) {
     if (!spec.active) {
         entry["active"] = false;
     }
-    entry["position"] = vec(values.sceneryPosition(spec));
+    entry["position"] = vec(child ? pointOf(spec.place.offset) : values.sceneryPosition(spec));
     entry["rotation"] = vec(spec.rotation);
     entry["scale"] = vec(spec.scale);
     if (!spec.templatePath.empty()) {
@@ -82,6 +83,9 @@ Json sceneryObject(const ScenerySpec& spec, const ScriptValues& values) {
         components.push_back(extra);
     }
     entry["components"] = std::move(components);
+    for (const ScenerySpec& inner : spec.children) {
+        entry["children"].push_back(sceneryObject(inner, values, true));
+    }
     return entry;
 }
 
@@ -152,7 +156,7 @@ void addScript(Json& objects, const Track& track, double roadWidth) {
     std::vector<std::string> ignored; // checked when the track was read
     Json scenery = group(kSceneryGroup);
     for (const ScenerySpec& spec : track.scenery) {
-        scenery["children"].push_back(sceneryObject(spec, values));
+        scenery["children"].push_back(sceneryObject(spec, values, false));
     }
     Json triggers = group(kTriggerGroup);
     for (const TriggerSpec& spec : track.triggers) {
@@ -177,8 +181,8 @@ void addScript(Json& objects, const Track& track, double roadWidth) {
 ScriptOrigins scriptOrigins(const Track& track) {
     ScriptOrigins origins;
     const auto path = [](const char* group, const std::string& name) { return std::string(group) + "/" + name; };
-    for (const ScenerySpec& spec : track.scenery) {
-        ScriptOrigin& origin = origins[path(kSceneryGroup, spec.name)];
+    forEachScenery(track.scenery, [&](const ScenerySpec& spec, const std::string& below) {
+        ScriptOrigin& origin = origins[path(kSceneryGroup, below)];
         origin.key = spec.key;
         for (std::size_t i = spec.components.size(); i-- > 0;) {
             const Json& entry = spec.components[i];
@@ -187,7 +191,7 @@ ScriptOrigins scriptOrigins(const Track& track) {
                     spec.key + ".components[" + std::to_string(i) + "].fields";
             }
         }
-    }
+    });
     for (const TriggerSpec& spec : track.triggers) {
         ScriptOrigin& origin = origins[path(kTriggerGroup, spec.name)];
         origin.key = spec.key;

@@ -33,8 +33,11 @@ ScriptValues::ScriptValues(const Track& track) : track_(track), path_(track, roa
     ids_[levelObjects::Camera] = ids::Camera;
     ids_[levelObjects::CameraRig] = ids::CameraRig;
     ids_[levelObjects::Sun] = ids::Sun;
-    for (const ScenerySpec& spec : track.scenery) {
+    forEachScenery(track.scenery, [&](const ScenerySpec& spec, const std::string&) {
         ids_[spec.name] = scriptIds::scenery(spec.name);
+    });
+    // Places are given by the top objects only: a child's position is in its parent's frame.
+    for (const ScenerySpec& spec : track.scenery) {
         scenery_[spec.name] = &spec;
     }
     for (const SecondaryLineSpec& line : track.secondaryLines) {
@@ -71,7 +74,7 @@ Json ScriptValues::resolvePlace(const Json& value, const std::string& key, std::
     if (!name.empty()) {
         const auto found = scenery_.find(name);
         if (found == scenery_.end()) {
-            errors.push_back(key + ".sceneryAt: no scenery is named \"" + name + "\"");
+            errors.push_back(key + ".sceneryAt: no top scenery object (one that is no child) is named \"" + name + "\"");
             return nullptr;
         }
         return scene::vec(sceneryPosition(*found->second) + pointOf(offset));

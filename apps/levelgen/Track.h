@@ -94,6 +94,8 @@ struct ScenerySpec {
     bool active = true;
     bool collider = false;
     nlohmann::json components = nlohmann::json::array(); // as the scene format writes them
+    // Placed in this one's frame (a user-interface box on a canvas, a lamp on a pillar).
+    std::vector<ScenerySpec> children;
 };
 
 // A trigger volume the line passes: one component of the trigger kit with its fields as the

@@ -43,12 +43,16 @@ void readPlacement(ObjectReader& in, Placement& place) {
     }
 }
 
-void readScenery(const Json& entry, const std::string& key, Track& track, std::vector<std::string>& errors) {
+ScenerySpec readScenery(const Json& entry, const std::string& key, bool child, std::vector<std::string>& errors) {
     ScenerySpec spec;
     spec.key = key;
     ObjectReader in(entry, key, errors);
     in.text("name", spec.name, true);
-    readPlacement(in, spec.place);
+    if (child) {
+        in.vector("position", spec.place.offset);
+    } else {
+        readPlacement(in, spec.place);
+    }
     in.vector("rotation", spec.rotation);
     in.vector("scale", spec.scale);
     if (const Json* mesh = in.find("mesh", false)) {
@@ -69,10 +73,13 @@ void readScenery(const Json& entry, const std::string& key, Track& track, std::v
             in.fail("components", "expected an array of components, as the scene format writes them");
         }
     }
-    if (!spec.templatePath.empty() && (!spec.material.empty() || !spec.components.empty())) {
-        in.fail("template", "a copy of a template takes its look and components from it: no material or components");
+    readList(in, "children", [&](const Json& childEntry, const std::string& childKey) {
+        spec.children.push_back(readScenery(childEntry, childKey, true, errors));
+    });
+    if (!spec.templatePath.empty() && (!spec.material.empty() || !spec.components.empty() || !spec.children.empty())) {
+        in.fail("template", "a copy of a template takes its look, components and children from it");
     }
-    track.scenery.push_back(std::move(spec));
+    return spec;
 }
 
 void readTrigger(const Json& entry, const std::string& key, Track& track, std::vector<std::string>& errors) {
@@ -210,9 +217,7 @@ void checkNames(const Track& track, std::vector<std::string>& errors) {
             errors.push_back(key + ".name: \"" + name + "\" is " + first->second + "'s already");
         }
     };
-    for (const ScenerySpec& spec : track.scenery) {
-        claim(spec.name, spec.key);
-    }
+    forEachScenery(track.scenery, [&](const ScenerySpec& spec, const std::string&) { claim(spec.name, spec.key); });
     for (const SecondaryLineSpec& spec : track.secondaryLines) {
         claim(spec.name, spec.key);
     }
@@ -314,6 +319,16 @@ void checkBeats(const Track& track, std::vector<std::string>& errors) {
 
 } // namespace
 
+void forEachScenery(const std::vector<ScenerySpec>& scenery,
+                    const std::function<void(const ScenerySpec&, const std::string&)>& visit,
+                    const std::string& parentPath) {
+    for (const ScenerySpec& spec : scenery) {
+        const std::string path = parentPath.empty() ? spec.name : parentPath + "/" + spec.name;
+        visit(spec, path);
+        forEachScenery(spec.children, visit, path);
+    }
+}
+
 std::optional<std::string> headingProblem(platform::Vec3 heading) {
     constexpr double kSlack = 1e-4;
     const Point direction = headingDirection(heading);
@@ -337,7 +352,9 @@ std::optional<std::string> headingProblem(platform::Vec3 heading) {
 
 void readScript(ObjectReader& reader, Track& track) {
     std::vector<std::string>& errors = reader.errors();
-    readList(reader, "scenery", [&](const Json& entry, const std::string& key) { readScenery(entry, key, track, errors); });
+    readList(reader, "scenery", [&](const Json& entry, const std::string& key) {
+        track.scenery.push_back(readScenery(entry, key, false, errors));
+    });
     readList(reader, "triggers", [&](const Json& entry, const std::string& key) { readTrigger(entry, key, track, errors); });
     readList(reader, "secondaryLines",
              [&](const Json& entry, const std::string& key) { readSecondaryLine(entry, key, track, errors); });
@@ -359,9 +376,9 @@ std::vector<std::string> checkScript(const Track& track) {
     for (const TriggerSpec& trigger : track.triggers) {
         values.resolve(trigger.fields, trigger.key + ".fields", errors);
     }
-    for (const ScenerySpec& spec : track.scenery) {
+    forEachScenery(track.scenery, [&](const ScenerySpec& spec, const std::string&) {
         values.resolve(spec.components, spec.key + ".components", errors);
-    }
+    });
     return errors;
 }
 

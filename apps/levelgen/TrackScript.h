@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,12 @@ void readScript(ObjectReader& reader, Track& track);
 // What the whole path decides: every heading runs toward +x or +z, turns and course changes
 // agree, every named reference and place exists, every beat lies on the road.
 std::vector<std::string> checkScript(const Track& track);
+
+// Calls VISIT for every scenery object, children after their parent, with its path of names
+// below the scenery's group ("Pillar/Lamp").
+void forEachScenery(const std::vector<ScenerySpec>& scenery,
+                    const std::function<void(const ScenerySpec&, const std::string&)>& visit,
+                    const std::string& parentPath = "");
 
 // Why HEADING breaks the rule that a line runs toward +x or +z, if it does.
 std::optional<std::string> headingProblem(platform::Vec3 heading);

@@ -20,7 +20,8 @@ Json scriptedTrack() {
             {"music", {{"clip", "music/demo.ogg"}, {"bpm", 120}}},
             {"turns", {4, 8}},
             {"scenery", {{{"name", "Pillar"}, {"beat", 2}, {"offset", {0, 1, 3}}},
-                         {{"name", "Lamp"}, {"position", {1, 8, 2}}, {"mesh", ""}}}},
+                         {{"name", "Lamp"}, {"position", {1, 8, 2}}, {"mesh", ""},
+                          {"children", {{{"name", "Bulb"}, {"position", {0, -1, 0}}, {"mesh", "sphere"}}}}}}},
             {"triggers", Json::array()}};
 }
 
@@ -103,7 +104,7 @@ TEST(TrackScriptTest, BadScriptsNameTheKey) {
              j["triggers"] = {{{"beat", 5}, {"type", "MovePosition"},
                                {"fields", {{"Position", {{{"Pos", {{"sceneryAt", "Lump"}}}}}}}}}};
          },
-         "triggers[0].fields.Position[0].Pos.sceneryAt: no scenery is named \"Lump\""},
+         "triggers[0].fields.Position[0].Pos.sceneryAt: no top scenery object (one that is no child) is named \"Lump\""},
         {[](Json& j) {
              j["triggers"] = {{{"beat", 5}, {"type", "MovePosition"}, {"fields", {{"Position", {{{"Pos", {{"pathAt", 99}}}}}}}}}};
          },
@@ -114,6 +115,9 @@ TEST(TrackScriptTest, BadScriptsNameTheKey) {
         {[](Json& j) { j["scenery"][1]["name"] = "Camera"; }, "scenery[1].name: \"Camera\" is the level's own object"},
         {[](Json& j) { j["scenery"][0].erase("beat"); }, "scenery[0]: give either \"beat\""},
         {[](Json& j) { j["scenery"][0]["colour"] = "red"; }, "scenery[0].colour: unknown key"},
+        {[](Json& j) { j["scenery"][1]["children"][0]["beat"] = 3; }, "scenery[1].children[0].beat: unknown key"},
+        {[](Json& j) { j["scenery"][1]["children"][0]["name"] = "Pillar"; },
+         "scenery[1].children[0].name: \"Pillar\" is scenery[0]'s already"},
         {[](Json& j) { j["triggers"] = {{{"beat", 5}}}; }, "triggers[0].type: missing"},
         {[](Json& j) { j["triggers"] = {{{"beat", 5}, {"type", "SetActive"}, {"size", {1, 0, 1}}}}; },
          "triggers[0].size: expected [x, y, z], each above 0"},
@@ -148,7 +152,9 @@ TEST(TrackScriptTest, TriggersAndSceneryStandWhereTheirBeatsPutThem) {
                            {"Position", {{{"Pos", {{"sceneryAt", "Pillar"}, {"offset", {0, 2, 0}}}}, {"PosTime", 0.5}},
                                          {{"Pos", {{"pathAt", 6}}}, {"PosTime", 0}}}}}}},
                         {{"beat", 6}, {"type", "CameraShakeTrigger"}, {"offset", {0, 0, 1}}, {"size", {4, 2, 1}},
-                         {"fields", {{"CameraShake", {{"ref", "Camera"}}}}}}};
+                         {"fields", {{"CameraShake", {{"ref", "Camera"}}}}}},
+                        {{"beat", 7}, {"type", "SetActive"},
+                         {"fields", {{"setObjects", {{{"Object", {{"ref", "Bulb"}}}, {"setMode", "auto"}}}}}}}};
     const levelgen::Track track = parsed(json);
     const Json scene = levelgen::makeLevelScene(track);
 
@@ -160,6 +166,9 @@ TEST(TrackScriptTest, TriggersAndSceneryStandWhereTheirBeatsPutThem) {
     ASSERT_NE(lamp, nullptr);
     expectVec((*lamp)["position"], {1, 8, 2});
     EXPECT_EQ(componentOf(*lamp, "MeshRenderer"), nullptr);
+    const Json& bulb = (*lamp)["children"][0];
+    EXPECT_EQ(bulb["id"], "scenery:Bulb");
+    expectVec(bulb["position"], {0, -1, 0}); // in the lamp's frame
 
     const Json* rise = child(scene, "Triggers", "Rise");
     ASSERT_NE(rise, nullptr);
@@ -178,6 +187,9 @@ TEST(TrackScriptTest, TriggersAndSceneryStandWhereTheirBeatsPutThem) {
     expectVec((*shake)["position"], {20, -0.5 + 1, 10 + 0.5 + 0.5 + 1});
     expectVec((*componentOf(*shake, "BoxCollider"))["fields"]["size"], {4, 2, 1});
     EXPECT_EQ((*componentOf(*shake, "CameraShakeTrigger"))["fields"]["CameraShake"], Json({{"ref", "camera"}}));
+    const Json* toggle = child(scene, "Triggers", "SetActive 2");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ((*componentOf(*toggle, "SetActive"))["fields"]["setObjects"][0]["Object"], Json({{"ref", "scenery:Bulb"}}));
 }
 
 // The road follows the line where a trigger turns it or changes its speed, and only the
