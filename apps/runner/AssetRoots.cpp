@@ -7,6 +7,7 @@
 
 #include "platform/core/Asset.h"
 #include "platform/core/Log.h"
+#include "platform/prefs/UserDataFolder.h"
 
 namespace corvalis_app {
 namespace {
@@ -39,8 +40,11 @@ void setUpAssetRoots(const std::string& ownFolder) {
     }
     roots.emplace_back(CORVALIS_ASSET_DIR);
     roots.emplace_back(CORVALIS_GENERATED_ASSET_DIR);
+    roots.push_back(playerLevelsFolder());
     platform::AssetPaths::setRoots(std::move(roots));
 }
+
+std::filesystem::path playerLevelsFolder() { return platform::userDataFolder() / "assets"; }
 
 bool checkAssetsOption(const std::string& folder, std::string& error) {
     if (isFolder(folder)) {

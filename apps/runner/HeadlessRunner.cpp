@@ -16,6 +16,7 @@
 #include "SceneCatalog.h"
 #include "main/GuideTap.h"
 #include "main/MainLine.h"
+#include "platform/core/Application.h"
 #include "platform/core/Asset.h"
 #include "platform/core/ComponentType.h"
 #include "platform/core/FieldContext.h"
@@ -24,6 +25,7 @@
 #include "platform/prefs/Preferences.h"
 #include "platform/prefs/UserDataFolder.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/ui/UiSystem.h"
 
 namespace corvalis_app {
 namespace {
@@ -86,11 +88,22 @@ bool parseFrames(const std::string& text, double fps, std::uint64_t& frames, std
 }
 
 // Autoplay taps whenever the line takes a start tap: at the start, and again after a revival.
+// It taps mid-screen, as a player taps the start page: a level whose start base holds the
+// line launches it from the page's button, and the line takes the taps once released.
 void giveStartTap(const platform::World& world, platform::InputFrame& input) {
     const auto* line = world.findComponent<Tessaro::main::MainLine>();
     if (line && line->EnabledStart && !line->start) {
         input.pointerPressed = true;
         input.pointerReleased = true;
+        if (!input.pointerHasPosition) {
+            const auto* ui = world.findSystem<platform::UiSystem>();
+            const platform::Vec2 screen =
+                ui ? ui->screenSize()
+                   : platform::Vec2{platform::UiSystem::kHeadlessScreenWidth, platform::UiSystem::kHeadlessScreenHeight};
+            input.pointerHasPosition = true;
+            input.pointerX = screen.x / 2;
+            input.pointerY = screen.y / 2;
+        }
     }
 }
 
@@ -182,13 +195,18 @@ Json buildSummary(platform::World& world, const std::vector<std::string>& types,
     }
     return Json{{"frames", framesRun},
                 {"time", world.time().time},
+                {"scene", world.system<platform::SceneManager>().activeSceneName()},
                 {"line", lineRunState(world)},
                 {"components", components},
                 {"preferences", preferencesJson()}};
 }
 
 Json buildLineSummary(const platform::World& world, std::uint64_t framesRun) {
-    return Json{{"frames", framesRun}, {"time", world.time().time}, {"line", lineRunState(world)}};
+    return Json{{"frames", framesRun},
+                {"time", world.time().time},
+                {"scene", world.findSystem<platform::SceneManager>() ? world.findSystem<platform::SceneManager>()->activeSceneName()
+                                                                     : std::string()},
+                {"line", lineRunState(world)}};
 }
 
 bool parseRunArguments(const std::vector<std::string>& args, RunOptions& options, std::string& error) {
@@ -315,17 +333,38 @@ std::vector<platform::LoadIssue> loadForRun(platform::World& world, const RunOpt
     return issues;
 }
 
+ElementLocator elementLocator(platform::World& world) {
+    return [&world](const std::string& path) -> std::optional<ScreenPoint> {
+        const auto& ui = world.system<platform::UiSystem>();
+        const platform::GameObject* element = ui.findByPath(path);
+        const auto centre = element ? ui.screenCentreOf(*element) : std::nullopt;
+        if (!centre) {
+            return std::nullopt;
+        }
+        return ScreenPoint{centre->x, centre->y};
+    };
+}
+
 std::uint64_t playFrames(platform::World& world, const RunOptions& options, InputScript& script) {
     const double step = 1.0 / options.fps;
     const std::uint64_t frames =
         options.frames ? *options.frames
                        : static_cast<std::uint64_t>(std::llround(options.seconds.value_or(10.0) * options.fps));
     for (std::uint64_t frame = 1; frame <= frames; ++frame) {
-        platform::InputFrame input = script.frameInput(frame, static_cast<double>(frame) * step, step);
+        platform::InputFrame input =
+            script.frameInput(frame, static_cast<double>(frame) * step, step, elementLocator(world));
         if (options.autoplay) {
             giveStartTap(world, input);
         }
+        const std::string before = world.system<platform::SceneManager>().activeSceneName();
         world.step(step, input);
+        if (const std::string& now = world.system<platform::SceneManager>().activeSceneName(); now != before) {
+            platform::Log::write("run: scene '" + now + "' from frame " + std::to_string(frame));
+        }
+        if (world.system<platform::Application>().quitRequested()) {
+            platform::Log::write("run: the game quit at frame " + std::to_string(frame));
+            return frame;
+        }
     }
     return frames;
 }

@@ -38,6 +38,10 @@ struct RunOptions {
 int runHeadless(const RunOptions& options);
 
 class InputScript;
+struct ScreenPoint;
+
+// Places an input script's clicks on the UI elements of WORLD by their paths.
+std::function<std::optional<ScreenPoint>(const std::string& path)> elementLocator(platform::World& world);
 
 // Loads the run's scene into WORLD on the deterministic clock, with the autoplay switch thrown
 // before the creation calls when asked. A scene name that fits no scene but one when case is

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "RunLimits.h"
+#include "platform/core/Log.h"
 
 namespace corvalis_app {
 namespace {
@@ -21,7 +22,7 @@ const std::map<std::string, InputEvent::Kind>& eventNames() {
         {"tap", InputEvent::Kind::Tap},         {"press", InputEvent::Kind::Press},
         {"release", InputEvent::Kind::Release}, {"space", InputEvent::Kind::Space},
         {"escape", InputEvent::Kind::Escape},   {"lalt", InputEvent::Kind::LeftAlt},
-        {"ralt", InputEvent::Kind::RightAlt}};
+        {"ralt", InputEvent::Kind::RightAlt},   {"click", InputEvent::Kind::Click}};
     return names;
 }
 
@@ -77,10 +78,20 @@ std::string parseEvent(const LineWords& words, InputEvent& event) {
     }
     const auto kind = eventNames().find(what);
     if (kind == eventNames().end()) {
-        return "expected tap, press, release, space, escape, lalt or ralt" +
+        return "expected tap, press, release, space, escape, lalt, ralt or click" +
                (what.empty() ? std::string(" after the time") : ", got " + quote(what));
     }
     event.kind = kind->second;
+    if (event.kind == InputEvent::Kind::Click) {
+        if (x.empty()) {
+            return "click needs the path of a UI element, like Canvas/Home/Play";
+        }
+        if (!y.empty()) {
+            return "unexpected " + quote(y) + " after the path";
+        }
+        event.path = x;
+        return {};
+    }
     if (x.empty()) {
         return {};
     }
@@ -150,7 +161,8 @@ bool InputScript::parseFile(const std::string& path, std::string& error) {
     return true;
 }
 
-platform::InputFrame InputScript::frameInput(std::uint64_t frame, double frameEndTime, double frameSeconds) {
+platform::InputFrame InputScript::frameInput(std::uint64_t frame, double frameEndTime, double frameSeconds,
+                                             const ElementLocator& locate) {
     platform::InputFrame input;
     constexpr double kTolerance = 1e-9;
     for (const auto& event : events_) {
@@ -167,6 +179,20 @@ platform::InputFrame InputScript::frameInput(std::uint64_t frame, double frameEn
             input.pointerHasPosition = true;
         }
         switch (event.kind) {
+        case InputEvent::Kind::Click: {
+            const auto point = locate ? locate(event.path) : std::nullopt;
+            if (!point) {
+                platform::Log::write("input: frame " + std::to_string(frame) + ": no UI element at " + event.path +
+                                     ", the click is dropped");
+                break;
+            }
+            input.pointerX = point->x;
+            input.pointerY = point->y;
+            input.pointerHasPosition = true;
+            input.pointerPressed = true;
+            input.pointerReleased = true;
+            break;
+        }
         case InputEvent::Kind::Tap:
             input.pointerPressed = true;
             input.pointerReleased = true;

@@ -36,7 +36,7 @@ void FuCollection::setColliders(bool tokenOn) {
     enableSphere(&gameObject(), tokenOn);
 }
 
-void FuCollection::onStart() {
+void FuCollection::start() {
     setColliders(true);
     if (platform::GameObject* diamond = TargetDiamond.get()) {
         diamond->transform().setLocalScale(platform::Vec3::zero());

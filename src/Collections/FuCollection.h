@@ -17,12 +17,14 @@ public:
     platform::Ref<platform::GameObject> TargetDiamond;
     platform::Ref<platform::ParticleSystem> TriggeParticle;
 
-    void onStart() override;
     void onTriggerEnter(const platform::Contact& other) override;
     // Token resting, diamond hidden: always this state, whatever the token did.
     void RecoveryEnterValue() override;
 
     static void describe(platform::Describer<FuCollection>& d);
+
+protected:
+    void start() override;
 
 private:
     void setColliders(bool tokenOn);

@@ -40,14 +40,12 @@ void RevivalAware::GetLastTarget() {
                                                    &line->CheckPoint2, &line->CheckPoint1})) {
         TargetCheckPoint = checkpoint;
     }
-    // At once as well as on the frame tick: a member switched off right after it acted
-    // must still be put back.
     registerWithTargets();
 }
 
-void RevivalAware::onUpdate() {
+void RevivalAware::onStart() {
     registerWithTargets();
-    tick();
+    start();
 }
 
 void RevivalAware::registerWithTargets() {

@@ -15,10 +15,12 @@ namespace Tessaro::Collections {
 // checkpoint or crown the line reached goes back when the line is revived there.
 //
 // A member joins by deriving from this, calling describeBinding in its describe and
-// GetLastTarget() when it acts, and writing RecoveryEnterValue(); its own frame tick, if
-// it has one, is tick().
+// GetLastTarget() when it acts, and writing RecoveryEnterValue(); its own start step, if it
+// has one, is start().
 // The restore is added to the OnRevival hook of each target the fields name, once per
 // target and never removed, so a revival at any target it was bound to puts it back once.
+// It is added when the member binds, and at the start step for bindings level data gave:
+// never on a frame tick, so a member the line has not reached costs nothing per frame.
 // The hook holds the component weakly: a destroyed member is skipped.
 class RevivalAware : public platform::Component {
 public:
@@ -32,19 +34,18 @@ public:
     // The restore, run through the bound targets' OnRevival.
     virtual void RecoveryEnterValue() = 0;
 
-    // Keeps the restore registered with the targets the fields name (level data may set
-    // them too), then runs the member's own tick().
-    void onUpdate() final;
+    // Registers the restore with the targets level data named, then runs start().
+    void onStart() final;
 
 protected:
-    // The member's own frame tick.
-    virtual void tick() {}
+    // The member's own start step.
+    virtual void start() {}
 
     // The two fields and the restore, for the member's describe.
     template <class T> static void describeBinding(platform::Describer<T>& d) {
         d.template field<platform::Ref<Crown>>("TargetCrown", &T::TargetCrown)
             .template field<platform::Ref<CheckPointTrigger>>("TargetCheckPoint", &T::TargetCheckPoint)
-            .method("RecoveryEnterValue", &T::RecoveryEnterValue);
+            .method("RecoveryEnterValue", static_cast<void (T::*)()>(&T::RecoveryEnterValue));
     }
 
 private:

@@ -5,9 +5,11 @@
 #include <cstdio>
 
 #include "Collections/Diamond.h"
+#include "inGame/StartOtherLine.h"
 #include "main/CameraFollower.h"
 #include "main/GuideTap.h"
 #include "main/MainLine.h"
+#include "main/OtherLineTaper.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
@@ -34,6 +36,12 @@ void RevivalTarget::onStart() {
     }
     for (Diamond* diamond : world().findComponents<Diamond>()) {
         Diamonds.emplace_back(diamond);
+    }
+    for (inGame::StartOtherLine* starter : world().findComponents<inGame::StartOtherLine>()) {
+        OtherLines.emplace_back(starter);
+    }
+    for (main::OtherLineTaper* taper : world().findComponents<main::OtherLineTaper>()) {
+        OtherLineTapers.emplace_back(taper);
     }
     if (const platform::Camera* camera = MainCamera.get()) {
         if (const platform::GameObject* rig = camera->transform().parent()) {
@@ -261,6 +269,16 @@ void RevivalTarget::rearmScene() {
             renderer->setEnabled(true);
         }
         guide->Done = false;
+    }
+    for (const auto& ref : OtherLines) {
+        if (inGame::StartOtherLine* starter = ref.get()) {
+            starter->RecoveryEnterValue();
+        }
+    }
+    for (const auto& ref : OtherLineTapers) {
+        if (main::OtherLineTaper* taper = ref.get()) {
+            taper->Done = false;
+        }
     }
 }
 

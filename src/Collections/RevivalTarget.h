@@ -16,7 +16,12 @@ namespace Tessaro::main {
 class CameraFollower;
 class GuideTap;
 class MainLine;
+class OtherLineTaper;
 } // namespace Tessaro::main
+
+namespace Tessaro::inGame {
+class StartOtherLine;
+}
 
 namespace Tessaro::Collections {
 
@@ -71,6 +76,10 @@ public:
     std::vector<platform::Ref<Diamond>> Diamonds;
     // Every tap guide, taken at revival.
     std::vector<platform::Ref<main::GuideTap>> GuideTaps;
+    // Every secondary line's starter and every secondary-line marker present at the start
+    // step: a revival puts every started secondary line back and re-arms every marker.
+    std::vector<platform::Ref<inGame::StartOtherLine>> OtherLines;
+    std::vector<platform::Ref<main::OtherLineTaper>> OtherLineTapers;
     // The guides already done when the snapshot was taken: the line had passed them.
     std::vector<platform::Ref<main::GuideTap>> PassedGuides;
     // Reached: holds its slot on the line.

@@ -82,12 +82,12 @@ TEST_F(RevivalAwareTest, AMemberIsPutBackOnlyByTheTargetThatWasCurrentWhenItActe
     EXPECT_EQ(both.restores, 2);
 }
 
-TEST_F(RevivalAwareTest, ATargetHoldsOneRestoreOfAMemberHoweverOftenItActsAndTicks) {
+TEST_F(RevivalAwareTest, ATargetHoldsOneRestoreOfAMemberHoweverOftenItActs) {
     CheckPointTrigger& point = checkpoint(10);
     startRun();
     arriveAt(point.gameObject());
     Probe& member = probe();
-    // Bound by level data rather than by acting: the frame tick registers it too.
+    // Bound by level data rather than by acting: the start step registers it too.
     Probe& preset = probe();
     preset.TargetCheckPoint = &point;
     Probe& gone = probe();

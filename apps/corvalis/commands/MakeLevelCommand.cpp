@@ -12,6 +12,7 @@
 #include "JsonFile.h"
 #include "LevelScene.h"
 #include "LevelScript.h"
+#include "MakeLevel.h"
 #include "SceneJson.h"
 #include "Track.h"
 #include "TrackMusic.h"
@@ -25,7 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "usage: corvalis make-level TRACK.json -o SCENE.json [--assets DIR]\n";
+constexpr const char* kUsage =
+    "usage: corvalis make-level TRACK.json -o SCENE.json [--assets DIR]\n"
+    "       corvalis make-level --from-audio SONG -o SCENE.json [--name NAME] [--density easy|normal|hard] [--seed N] [--assets DIR]\n";
 
 struct Options {
     std::string trackFile;
@@ -228,18 +231,37 @@ int makeLevel(const std::vector<std::string>& args) {
         return 2;
     }
     useAssetFolder(*options);
-    const auto track = loadCheckedTrack(options->trackFile);
-    if (!track) {
-        return 1;
+    return makeLevelFromTrack(options->trackFile, options->outFile) ? 0 : 1;
+}
+
+int makeLevelCommand(const std::vector<std::string>& args) {
+    for (const auto& arg : args) {
+        if (arg == "--from-audio") {
+            return makeLevelFromAudio(args);
+        }
     }
-    const std::string scene = levelgen::scene::format(levelgen::makeLevelScene(*track));
-    return writeCheckedScene(options->outFile, scene, *track, options->trackFile) ? 0 : 1;
+    return makeLevel(args);
 }
 
 const CommandRegistration registration{
     "make-level",
     "make-level TRACK.json -o SCENE.json [--assets DIR]   generate a level scene from a track description",
-    &makeLevel};
+    "  --from-audio SONG  make the level from a song instead (Ogg Vorbis, MP3, FLAC or WAV): its tempo,\n"
+    "                     beats and onsets pick the turns; writes the clip, the track and the scene into\n"
+    "                     the asset folder and adds the level to its build list\n"
+    "  --name NAME        the level's name (default: the scene file's name)\n"
+    "  --density D        easy, normal (default) or hard: how many beats get a turn\n"
+    "  --seed N           varies the turn pattern and the scenery (default 1)\n",
+    &makeLevelCommand};
 
 } // namespace
+
+bool makeLevelFromTrack(const std::string& trackFile, const fs::path& out) {
+    const auto track = loadCheckedTrack(trackFile);
+    if (!track) {
+        return false;
+    }
+    const std::string scene = levelgen::scene::format(levelgen::makeLevelScene(*track));
+    return writeCheckedScene(out, scene, *track, trackFile);
+}
 } // namespace corvalis_app

@@ -1,4 +1,6 @@
 // `corvalis play`: the game in a window, on the real-time clock with the sound card.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -10,6 +12,8 @@
 #include "AssetRoots.h"
 #include "Command.h"
 #include "HeadlessRunner.h"
+#include "MakeLevel.h"
+#include "SceneCatalog.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/MusicClock.h"
 #include "platform/core/Application.h"
@@ -27,14 +31,16 @@
 namespace corvalis_app {
 namespace {
 
-constexpr const char* kUsage = "play [SCENE] [--prefs DIR] [--fps N] [--offscreen] [--frames N]";
+constexpr const char* kUsage = "play [SCENE | --from-audio SONG] [--prefs DIR] [--fps N] [--offscreen] [--frames N]";
 
 struct PlayOptions {
-    std::string scene = "Demo";  // a scene name from the build list, or a path to a .json file
+    std::string scene;           // a scene name from the build list, or a path to a .json file;
+                                 // empty: the front of the game (frontScene)
     std::string prefsDir;              // default: the player's data folder
     std::optional<int> fps;            // the player's frame cap: beats what the game asks for
     bool offscreen = false;            // draw with no display, unseen
     std::optional<std::uint64_t> frames;  // close after this many (smoke tests)
+    std::filesystem::path song;        // make a level of it first, into the player's levels, and play that
 };
 
 std::optional<unsigned long long> wholeNumber(const std::string& text) {
@@ -54,6 +60,8 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
         const std::string& arg = args[i];
         if (arg == "--offscreen") {
             options.offscreen = true;
+        } else if (arg == "--from-audio" && i + 1 < args.size()) {
+            options.song = args[++i];
         } else if (arg == "--prefs" || arg == "--frames" || arg == "--fps") {
             if (i + 1 >= args.size()) {
                 error = arg + " needs a value";
@@ -130,6 +138,16 @@ platform::InputFrame inputFrom(const platform::WindowInput& in, platform::UiSyst
     return frame;
 }
 
+// The game starts at build index 0 (the log-in); while that scene is not shipped, at "Home".
+std::string frontScene() {
+    const auto& build = platform::SceneManager::buildList();
+    const auto shipped = sceneNames();
+    if (!build.empty() && std::find(shipped.begin(), shipped.end(), build.front()) != shipped.end()) {
+        return build.front();
+    }
+    return "Home";
+}
+
 // The player's cap when given, else the game's latest request, else the default.
 int targetFrameRate(const PlayOptions& options, const platform::Application& application) {
     return options.fps.value_or(
@@ -155,12 +173,13 @@ int runWindow(const PlayOptions& options, platform::present::Display& display) {
     const platform::PixelSize size = window.drawableSize();
     bridge.attach(renderer, {static_cast<float>(size.width), static_cast<float>(size.height)});
     auto& ui = world.system<platform::UiSystem>();
-    const auto& application = world.system<platform::Application>();
+    auto& application = world.system<platform::Application>();
+    application.setLinkOpener([&window](const std::string& url) { return window.openLink(url); });
     RunOptions run;
-    run.scene = options.scene;
+    run.scene = options.scene.empty() ? frontScene() : options.scene;
     const auto issues = loadForRun(world, run);
     if (!issues.empty()) {
-        std::fprintf(stderr, "corvalis play: the scene '%s' did not load:\n%s", options.scene.c_str(),
+        std::fprintf(stderr, "corvalis play: the scene '%s' did not load:\n%s", run.scene.c_str(),
                      platform::describeIssues(issues).c_str());
         bridge.detach();
         return 1;
@@ -175,7 +194,7 @@ int runWindow(const PlayOptions& options, platform::present::Display& display) {
     bool typing = false;
     for (std::uint64_t frame = 1; !options.frames || frame <= *options.frames; ++frame) {
         const platform::WindowInput in = window.pollInput();
-        if (in.closeRequested) {
+        if (in.closeRequested || application.quitRequested()) {
             break;
         }
         const platform::PixelSize drawable = window.drawableSize();
@@ -209,12 +228,35 @@ void reportNoDisplay(const std::string& reason) {
                  reason.c_str());
 }
 
+// The song's level in the player's own levels, named after the song's file.
+SongLevelRequest songLevelRequest(const std::filesystem::path& song) {
+    std::string name;
+    for (const unsigned char c : song.stem().string()) {
+        if (name.size() < 64) {
+            name += std::isalnum(c) || c == '-' ? static_cast<char>(c) : '_';
+        }
+    }
+    SongLevelRequest request;
+    request.song = song;
+    request.assets = playerLevelsFolder();
+    request.scene = "scenes/" + (name.empty() ? std::string("Song") : name) + ".json";
+    return request;
+}
+
 int play(const std::vector<std::string>& args) {
     PlayOptions options;
     std::string error;
     if (!parsePlayArguments(args, options, error)) {
         std::fprintf(stderr, "corvalis play: %s\nusage: corvalis %s\n", error.c_str(), kUsage);
         return 2;
+    }
+    if (!options.song.empty()) {
+        setUpAssetRoots();
+        const auto level = makeSongLevel(songLevelRequest(options.song));
+        if (!level) {
+            return 1;
+        }
+        options.scene = *level;
     }
     platform::WindowOptions windowOptions;
     windowOptions.resizable = true;
@@ -243,7 +285,7 @@ int play(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration registration{
-    "play", std::string(kUsage) + "   play a scene (default Demo) in a window with sound", &play};
+    "play", std::string(kUsage) + "   play the game (or one scene) in a window with sound", &play};
 
 } // namespace
 } // namespace corvalis_app

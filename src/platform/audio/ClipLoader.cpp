@@ -11,25 +11,10 @@
 #include <optional>
 #include <vector>
 
+#include "platform/audio/ClipDecoding.h"
 #include "platform/core/Log.h"
 
-namespace platform {
-namespace {
-
-struct Pcm {
-    std::vector<std::int16_t> samples; // interleaved
-    int channels = 0;
-    std::int64_t rate = 0; // as the header says it, unchecked until refusal() passed it
-
-    std::int64_t frames() const { return channels > 0 ? static_cast<std::int64_t>(samples.size()) / channels : 0; }
-};
-
-// Why a clip plays as silence, as a decoder found it: decodeClip logs the line once and hands
-// the cause alone to a caller that asks for it.
-struct Silence {
-    std::string line;
-    std::string cause;
-};
+namespace platform::clip_decoding {
 
 Silence cannotDecode(const std::string& name, const std::string& why) {
     return {"audio: cannot decode '" + name + "': " + why + "; it plays as silence", why};
@@ -39,13 +24,10 @@ Silence refused(const std::string& name, const std::string& why) {
     return {"audio: refusing '" + name + "': " + why + "; it plays as silence", why};
 }
 
-// The most frames at RATE (within the accepted rates) that stay within kMaxClipFrames once resampled.
 std::int64_t maxSourceFrames(std::int64_t rate) { return kMaxClipFrames * rate / kOutputRate; }
 
 std::string tooLong() { return "it lasts over the " + std::to_string(kMaxClipMinutes) + " minutes a clip may last"; }
 
-// Why a clip of this shape is not loaded; nullopt when it is. Decoders ask before decoding
-// with what their header claims, and decodeClip asks again of every decoder's output.
 std::optional<std::string> refusal(int channels, std::int64_t rate, std::int64_t frames) {
     if (channels < 1 || channels > 2) {
         return std::to_string(channels) + " channels (1 or 2 are supported)";
@@ -62,6 +44,13 @@ std::optional<std::string> refusal(int channels, std::int64_t rate, std::int64_t
     }
     return std::nullopt;
 }
+
+} // namespace platform::clip_decoding
+
+namespace platform {
+namespace {
+
+using namespace clip_decoding;
 
 bool startsWith(std::span<const std::byte> bytes, const char* magic) {
     const std::size_t n = std::strlen(magic);
@@ -290,8 +279,10 @@ std::shared_ptr<const AudioClip> decodeClip(std::span<const std::byte> bytes, co
         pcm = decodeVorbis(bytes, name, silence);
     } else if (startsWith(bytes, "RIFF")) {
         pcm = decodeWav(bytes, name, silence);
+    } else if (looksLikeFlac(bytes) || looksLikeMpeg(bytes)) {
+        pcm = decodeWithSndfile(bytes, name, silence);
     } else {
-        silence = cannotDecode(name, "neither Ogg Vorbis nor WAV");
+        silence = cannotDecode(name, "not Ogg Vorbis, WAV, FLAC or MP3");
     }
     if (pcm) {
         if (const auto why = refusal(pcm->channels, pcm->rate, pcm->frames())) {

@@ -23,7 +23,7 @@ inline constexpr int kMaxClipMinutes = 25;
 inline constexpr std::int64_t kMaxClipFrames = std::int64_t{kMaxClipMinutes} * 60 * kOutputRate;
 static_assert(kMaxClipFrames >= std::int64_t{20} * 60 * kOutputRate, "a 20-minute song must load");
 
-// Decodes Ogg Vorbis or WAV (PCM 8/16/24/32-bit or 32-bit float, 1 or 2 channels), told
+// Decodes Ogg Vorbis, WAV (PCM 8/16/24/32-bit or 32-bit float), FLAC or MP3, 1 or 2 channels, told
 // apart by their first bytes. Never fails: a file that cannot be read or decoded, or is
 // refused by the bounds above, is logged with its path and the cause and comes back as a
 // silent clip of length 0, as does one that holds no sound. A stream damaged part-way keeps

@@ -14,6 +14,13 @@ namespace platform {
 
 class Component;
 
+// Where a type's own level-data check reports a problem: at one of its fields, by name.
+class LevelDataCheck {
+public:
+    virtual ~LevelDataCheck() = default;
+    virtual void error(const std::string& field, const std::string& message) = 0;
+};
+
 // Which lifecycle calls a type overrides, so the world only dispatches to those that listen.
 struct LifecycleFlags {
     bool update = false;
@@ -34,6 +41,10 @@ public:
     std::vector<FieldInfo> fields;
     std::vector<MethodInfo> methods;
     LifecycleFlags flags;
+    // What no single field can check (a mode and the reference it needs); empty for most
+    // types. Run by the scene loader once every reference of the file is resolved, before
+    // any creation call, so a bad file is refused with the field named.
+    std::function<void(const Component&, LevelDataCheck&)> checkLevelData;
     bool onePerObject = false; // level data may give an object at most one
 
     const FieldInfo* findField(std::string_view fieldName) const;

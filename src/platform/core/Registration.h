@@ -29,7 +29,9 @@ LifecycleFlags lifecycleFlagsOf() {
 // type's .cpp file:
 //     static const platform::RegisterComponent<MainLine> registration{"MainLine"};
 // T is default-constructible (the constructor gives the defaults) and, when it has fields
-// or methods for level data, has a static describe(platform::Describer<T>&). A type the
+// or methods for level data, has a static describe(platform::Describer<T>&). A type whose
+// fields must agree with each other has void checkLevelData(platform::LevelDataCheck&) const,
+// which reports through the check what the scene loader then refuses. A type the
 // engine or the game looks up as the one on its object registers OnePerObject, so level data
 // that gives an object two of it is refused instead of the second being silently ignored.
 enum class Multiplicity { Many, OnePerObject };
@@ -50,6 +52,11 @@ public:
             T::describe(describer);
             type->fields = std::move(describer.fields());
             type->methods = std::move(describer.methods());
+        }
+        if constexpr (requires(const T& component, LevelDataCheck& check) { component.checkLevelData(check); }) {
+            type->checkLevelData = [](const Component& component, LevelDataCheck& check) {
+                static_cast<const T&>(component).checkLevelData(check);
+            };
         }
         type->flags = detail::lifecycleFlagsOf<T>();
         type->onePerObject = multiplicity == Multiplicity::OnePerObject;

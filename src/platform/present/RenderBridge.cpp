@@ -13,6 +13,7 @@
 #include "platform/scene3d/QualitySettings.h"
 #include "platform/scene3d/RenderSettings.h"
 #include "platform/scene3d/TrailRenderer.h"
+#include "platform/video/VideoPlayback.h"
 
 namespace platform::present {
 
@@ -53,6 +54,22 @@ gfx::FontFace fontFaceForLanguage(int language) {
     }
 }
 
+gfx::Camera viewFrom(const Camera& camera) {
+    gfx::Camera out;
+    const Transform& transform = camera.transform();
+    out.position = transform.position();
+    out.rotation = transform.rotation();
+    out.projection = camera.orthographic() ? gfx::ProjectionKind::Orthographic : gfx::ProjectionKind::Perspective;
+    out.fieldOfView = camera.fieldOfView;
+    out.orthographicSize = camera.orthographicSize;
+    out.nearClip = camera.nearClipPlane;
+    out.farClip = camera.farClipPlane;
+    out.clearMode = camera.clearFlags == CameraClearMode::SolidColor ? gfx::ClearMode::SolidColor : gfx::ClearMode::Skybox;
+    out.backgroundColor = camera.backgroundColor;
+    out.postProcessing.enabled = camera.postProcessing;
+    return out;
+}
+
 void applySkyMaterial(const Material& sky, gfx::SkyBox& out) {
     auto colour = [&sky](std::string_view property, Color& target) {
         if (sky.hasColor(property)) {
@@ -73,12 +90,16 @@ RenderBridge::~RenderBridge() = default;
 
 void RenderBridge::attach(gfx::Renderer& renderer, Vec2 outputSize) {
     attached_ = std::make_unique<Attached>(renderer);
+    frameSink_.setResources(&attached_->resources);
     outputSize_ = outputSize;
 }
 
 void RenderBridge::detach() {
+    frameSink_.setResources(nullptr);
     attached_.reset();
     frame_ = {};
+    mainCamera_ = nullptr;
+    textureViewCameras_.clear();
 }
 
 void RenderBridge::sceneUnloading() {
@@ -112,7 +133,8 @@ void RenderBridge::render() {
     frame_.trails.clear();
     frame_.particles.clear();
     frame_.ui.canvases.clear();
-    describeCamera();
+    describeCameras();
+    describeVideoPictures();
     describeEnvironment();
     describeLights();
     describeMeshes();
@@ -123,27 +145,54 @@ void RenderBridge::render() {
     lastDescribeSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
-void RenderBridge::describeCamera() {
-    gfx::Camera& out = frame_.camera;
-    out = {};
-    const Camera* camera = Camera::main(world_);
-    if (!camera) {
-        out.clearMode = gfx::ClearMode::SolidColor;
-        out.backgroundColor = {0.0f, 0.0f, 0.0f, 1.0f};
-        return;
+void RenderBridge::describeCameras() {
+    mainCamera_ = Camera::main(world_);
+    if (mainCamera_) {
+        frame_.camera = viewFrom(*mainCamera_);
+    } else {
+        frame_.camera = {};
+        frame_.camera.clearMode = gfx::ClearMode::SolidColor;
+        frame_.camera.backgroundColor = {0.0f, 0.0f, 0.0f, 1.0f};
     }
-    const Transform& transform = camera->transform();
-    out.position = transform.position();
-    out.rotation = transform.rotation();
-    out.projection = camera->orthographic() ? gfx::ProjectionKind::Orthographic : gfx::ProjectionKind::Perspective;
-    out.fieldOfView = camera->fieldOfView;
-    out.orthographicSize = camera->orthographicSize;
-    out.nearClip = camera->nearClipPlane;
-    out.farClip = camera->farClipPlane;
-    out.clearMode =
-        camera->clearFlags == CameraClearMode::SolidColor ? gfx::ClearMode::SolidColor : gfx::ClearMode::Skybox;
-    out.backgroundColor = camera->backgroundColor;
-    out.postProcessing.enabled = camera->postProcessing;
+    frame_.textureViews.clear();
+    textureViewCameras_.clear();
+    for (const Camera* camera : world_.findComponents<Camera>()) {
+        const std::shared_ptr<const Texture>& target = camera->targetTexture.resource;
+        if (!camera->enabled() || !target || !target->isRenderTarget()) {
+            continue;
+        }
+        frame_.textureViews.push_back({attached_->resources.texture(target), viewFrom(*camera)});
+        textureViewCameras_.push_back(camera);
+    }
+}
+
+gfx::Camera* RenderBridge::viewOf(const Camera* camera) {
+    if (!camera) {
+        return nullptr;
+    }
+    if (camera == mainCamera_) {
+        return &frame_.camera;
+    }
+    for (std::size_t i = 0; i < textureViewCameras_.size(); ++i) {
+        if (textureViewCameras_[i] == camera) {
+            return &frame_.textureViews[i].camera;
+        }
+    }
+    return nullptr;
+}
+
+void RenderBridge::describeVideoPictures() {
+    for (const VideoPlayback* video : world_.findComponents<VideoPlayback>()) {
+        const bool nearPlane = video->renderMode == VideoRenderMode::CameraNearPlane;
+        if (!video->enabled() || video->frame() < 0 || (!nearPlane && video->renderMode != VideoRenderMode::CameraFarPlane)) {
+            continue;
+        }
+        gfx::Camera* view = viewOf(video->targetCamera.get());
+        const gfx::TextureId picture = attached_->resources.texture(video->outputTexture());
+        if (view && picture != gfx::kNoTexture) {
+            view->pictures.push_back({picture, video->targetCameraAlpha, nearPlane});
+        }
+    }
 }
 
 void RenderBridge::describeEnvironment() {
@@ -154,6 +203,7 @@ void RenderBridge::describeEnvironment() {
     frame_.skyBox = {};
     if (settings.skybox) {
         applySkyMaterial(*settings.skybox, frame_.skyBox);
+        frame_.skyBox.cubemap = attached_->resources.skyCubemap(*settings.skybox);
     }
 }
 

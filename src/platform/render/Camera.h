@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/render/RenderTypes.h"
 
 namespace platform::gfx {
@@ -18,6 +20,15 @@ struct PostProcessSettings {
     Color tint;  // multiplies the graded colour
 };
 
+// A picture stretched over the whole view (a video): on the far plane it lies behind all
+// geometry, over the sky or background colour; on the near plane it lies over everything
+// but the UI. Blended by the texture's alpha times `opacity`.
+struct ViewPicture {
+    TextureId texture = kNoTexture;
+    float opacity = 1.0f;
+    bool nearPlane = false;
+};
+
 // The view. Looks along its local +z; `rotation` turns that into the world.
 struct Camera {
     Vec3 position;
@@ -30,10 +41,11 @@ struct Camera {
     ClearMode clearMode = ClearMode::Skybox;
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
     PostProcessSettings postProcessing;
+    std::vector<ViewPicture> pictures;  // in drawing order
 };
 
 // The sky drawn behind everything when the camera clears to the sky box: a cube map when
-// one is given (Renderer::loadCubemap), else a vertical gradient.
+// one is given (Renderer::loadCubemap, createCubemap), else a vertical gradient.
 struct SkyBox {
     TextureId cubemap = kNoTexture;
     Color tint;

@@ -18,6 +18,7 @@ class Window;
 
 namespace platform::gfx {
 
+// Counted over every view of the frame (texture views and the main view).
 struct FrameStats {
     std::uint32_t drawCalls = 0;
     std::uint32_t triangles = 0;
@@ -39,6 +40,17 @@ public:
     virtual TextureId createTexture(int width, int height, std::span<const std::uint8_t> rgba) = 0;
     // Faces in the order +x, -x, +y, -y, +z, -z.
     virtual TextureId loadCubemap(const std::array<std::string, 6>& facePaths) = 0;
+    // The same from pixels: six SIZE x SIZE RGBA8 faces in that order, top row first. Each
+    // face is the picture seen from the centre looking along its axis, upright; the +y face
+    // has its bottom edge, the -y face its top edge toward +z.
+    virtual TextureId createCubemap(int size, const std::array<std::span<const std::uint8_t>, 6>& faces) = 0;
+    // A texture drawn into on the GPU: by texture views (RenderFrame::textureViews) and
+    // writeTexturePixels. It starts transparent black.
+    virtual TextureId createRenderTexture(int width, int height) = 0;
+    // Replaces the pixels of a 2D texture with RGBA8 ones, top row first (video frames);
+    // the texture takes their size when it differs. False, and logged, for an unknown id,
+    // a cube map or pixels that do not hold width*height*4 bytes.
+    virtual bool writeTexturePixels(TextureId texture, int width, int height, std::span<const std::uint8_t> rgba) = 0;
 
     // Static geometry is merged once here; it stays until removed.
     virtual StaticGroupId addStaticGeometry(std::span<const StaticInstance> instances) = 0;

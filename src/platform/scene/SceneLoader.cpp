@@ -128,6 +128,7 @@ public:
                 fixup.assignObject(target);
             }
         }
+        checkComponents();
     }
 
     void applySettings(const Json& settings) {
@@ -196,6 +197,34 @@ public:
     }
 
 private:
+    // A component built by this session whose type checks its level data as a whole.
+    struct Checked {
+        Ref<Component> component;
+        std::string object, type;
+    };
+
+    class ComponentCheck final : public LevelDataCheck {
+    public:
+        ComponentCheck(LoadSession& session, const Checked& checked) : session_(session), checked_(checked) {}
+        void error(const std::string& field, const std::string& message) override {
+            session_.addIssue(checked_.object, checked_.type, field, message);
+        }
+
+    private:
+        LoadSession& session_;
+        const Checked& checked_;
+    };
+
+    // After the references: the checks read them.
+    void checkComponents() {
+        for (const Checked& checked : checked_) {
+            if (const Component* component = checked.component.get()) {
+                ComponentCheck check(*this, checked);
+                component->componentType().checkLevelData(*component, check);
+            }
+        }
+    }
+
     struct Fixup {
         Json reference;
         std::string object, component, field;
@@ -394,6 +423,9 @@ private:
             return;
         }
         Component& component = world_.attachComponent(object, type->create(), *type, false);
+        if (type->checkLevelData) {
+            checked_.push_back(Checked{Ref<Component>(&component), currentObject_, currentComponent_});
+        }
         if (entry.contains("enabled")) {
             bool enabled = true;
             FieldPath path(*this, "enabled");
@@ -427,6 +459,7 @@ private:
     std::vector<GameObject*> roots_;
     std::map<std::string, GameObject*> ids_;
     std::vector<Fixup> fixups_;
+    std::vector<Checked> checked_;
     std::vector<std::string> path_;
     std::string currentObject_;
     std::string currentComponent_;

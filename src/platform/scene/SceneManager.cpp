@@ -1,7 +1,9 @@
 #include "platform/scene/SceneManager.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/Asset.h"
@@ -25,22 +27,45 @@ bool& buildListLoaded() {
 
 std::string sceneFilePath(const std::string& name) { return "scenes/" + name + ".json"; }
 
-void readBuildList() {
-    buildListLoaded() = true;
-    auto file = AssetPaths::resolve("scenes/build.json");
-    if (!file) {
-        return;
+// One folder's list, or nothing when it has none (or a damaged one, then logged).
+std::optional<std::vector<std::string>> readBuildListFile(const std::filesystem::path& file) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(file, ignored)) {
+        return std::nullopt;
     }
     LoadIssue issue;
-    auto json = SceneLoader::readJsonFile(*file, issue);
+    auto json = SceneLoader::readJsonFile(file, issue);
     if (!json || !json->is_object() || !(*json)["scenes"].is_array()) {
-        Log::write("scenes/build.json is not {\"scenes\": [NAME, ...]}: no build indices");
-        return;
+        Log::write(file.string() + " is not {\"scenes\": [NAME, ...]}: left out of the build indices");
+        return std::nullopt;
     }
+    std::vector<std::string> names;
     for (const auto& name : (*json)["scenes"]) {
         if (name.is_string()) {
-            buildNames().push_back(name.get<std::string>());
+            names.push_back(name.get<std::string>());
         }
+    }
+    return names;
+}
+
+// The first folder's list gives the indices, as every first-found asset does; the lists of
+// the folders searched after it add their scenes at the end, so levels made into the
+// player's own data folder join the game's.
+void readBuildList() {
+    buildListLoaded() = true;
+    bool first = true;
+    for (const auto& root : AssetPaths::roots()) {
+        const auto names = readBuildListFile(root / "scenes/build.json");
+        if (!names) {
+            continue;
+        }
+        for (const auto& name : *names) {
+            auto& known = buildNames();
+            if (first || std::find(known.begin(), known.end(), name) == known.end()) {
+                known.push_back(name);
+            }
+        }
+        first = false;
     }
 }
 
@@ -74,6 +99,11 @@ const std::vector<std::string>& SceneManager::buildList() {
 void SceneManager::setBuildList(std::vector<std::string> names) {
     buildNames() = std::move(names);
     buildListLoaded() = true;
+}
+
+void SceneManager::forgetBuildList() {
+    buildNames().clear();
+    buildListLoaded() = false;
 }
 
 int SceneManager::buildIndexOf(const std::string& name) {

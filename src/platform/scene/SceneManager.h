@@ -42,8 +42,9 @@ private:
 };
 
 // Loads scenes by name and by build index into its World. Scene NAME lives in
-// assets/scenes/NAME.json; the build list (assets/scenes/build.json) gives the indices:
-// "Login" 0, "Home" 1, "Menu" 2, levels from 3. A scene that does not load is reported with
+// assets/scenes/NAME.json; the build list (scenes/build.json of the first asset folder that
+// has one) gives the indices: "Login" 0, "Home" 1, "Menu" 2, levels from 3; the lists of the
+// folders searched after it add their other scenes at the end. A scene that does not load is reported with
 // every problem and the running scene stays.
 class SceneManager final : public WorldSystem {
 public:
@@ -53,6 +54,8 @@ public:
 
     static const std::vector<std::string>& buildList();
     static void setBuildList(std::vector<std::string> names);
+    // Reads the lists again at the next use: a tool that just added a level to one.
+    static void forgetBuildList();
     static int buildIndexOf(const std::string& name);
 
     // Switches at the end of the current frame; false (and logged) for an unknown scene, or when

@@ -27,7 +27,7 @@ std::span<const EnumName<CameraProjection>> enumNames(CameraProjection) { return
 Camera* Camera::main(const World& world) {
     Camera* first = nullptr;
     for (Camera* camera : world.findComponents<Camera>()) {
-        if (!camera->enabled()) {
+        if (!camera->enabled() || camera->drawsIntoTexture()) {
             continue;
         }
         if (camera->gameObject().compareTag("MainCamera")) {
@@ -48,7 +48,8 @@ void Camera::describe(Describer<Camera>& d) {
         .field("projection", &Camera::projection)
         .field("fieldOfView", &Camera::fieldOfView)
         .field("orthographicSize", &Camera::orthographicSize)
-        .field("postProcessing", &Camera::postProcessing);
+        .field("postProcessing", &Camera::postProcessing)
+        .field("targetTexture", &Camera::targetTexture);
 }
 
 } // namespace platform

@@ -2,9 +2,11 @@
 
 #include <span>
 
+#include "platform/core/Asset.h"
 #include "platform/core/Component.h"
 #include "platform/core/FieldCodec.h"
 #include "platform/math/Color.h"
+#include "platform/scene3d/Texture.h"
 
 namespace platform {
 
@@ -28,11 +30,16 @@ public:
     float fieldOfView = 60.0f;      // vertical, degrees; perspective only
     float orthographicSize = 5.0f;  // half the view height in world units; orthographic only
     bool postProcessing = false;    // bloom and colour grade, when the quality level allows
+    // A render target the camera draws into, each frame before the screen, instead of the
+    // screen; materials showing that texture show its view.
+    Asset<Texture> targetTexture;
 
     bool orthographic() const { return projection == CameraProjection::Orthographic; }
+    bool drawsIntoTexture() const { return targetTexture.resource != nullptr; }
 
-    // The scene's main camera: the first active, enabled camera on an object tagged
-    // "MainCamera", else the first active, enabled camera; null when there is none.
+    // The scene's main camera, the one drawing to the screen: the first active, enabled
+    // camera on an object tagged "MainCamera", else the first active, enabled camera;
+    // cameras drawing into a texture never count. Null when there is none.
     static Camera* main(const World& world);
 
     static void describe(Describer<Camera>& d);

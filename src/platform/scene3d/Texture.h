@@ -14,7 +14,9 @@ namespace platform {
 //   render target  a size only: something draws into it on the GPU (video, offscreen views).
 // Level data names textures by asset path; PNG files decode through stb_image and render
 // targets are JSON files {"renderTarget": {"width": W, "height": H}}.
-class Texture {
+// Always held by shared pointers (the factories make no other), so code handed a plain
+// reference can still keep or key it (shared_from_this).
+class Texture : public std::enable_shared_from_this<Texture> {
 public:
     static constexpr int kMaxSize = 8192;
 

@@ -66,6 +66,35 @@ Vec2 UiSystem::screenToCanvas(const Canvas& canvas, Vec2 screenPoint) const {
     return {screenPoint.x / scale, (screenSize_.y - screenPoint.y) / scale};
 }
 
+std::optional<Vec2> UiSystem::screenCentreOf(const GameObject& element) const {
+    const auto* rect = element.getComponent<RectTransform>();
+    const Canvas* canvas = rect ? rect->canvas() : nullptr;
+    if (canvas == nullptr) {
+        return std::nullopt;
+    }
+    const float scale = canvas->scaleFactor(screenSize_);
+    const CanvasRect area = rect->rectInCanvas(canvas->canvasSize(screenSize_));
+    const Vec2 centre{area.x + area.width / 2, area.y + area.height / 2};
+    return Vec2{centre.x * scale, screenSize_.y - centre.y * scale};
+}
+
+GameObject* UiSystem::findByPath(std::string_view path) const {
+    const std::size_t slash = path.find('/');
+    const std::string_view rootName = path.substr(0, slash);
+    for (GameObject* root : world_.rootObjects()) {
+        if (root->name() != rootName) {
+            continue;
+        }
+        if (slash == std::string_view::npos) {
+            return root;
+        }
+        if (GameObject* found = root->transform().find(path.substr(slash + 1))) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<GameObject*> UiSystem::drawOrder() const {
     std::vector<GameObject*> order;
     for (Canvas* canvas : Canvas::roots(world_)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Ref.h"
@@ -41,6 +43,12 @@ public:
 
     // A screen point in canvas units of CANVAS (origin bottom-left, y up).
     Vec2 screenToCanvas(const Canvas& canvas, Vec2 screenPoint) const;
+    // The screen point at the centre of ELEMENT's rectangle; null when it has no rectangle on
+    // a canvas. Scripts press there to reach an element by name, whatever the layout.
+    std::optional<Vec2> screenCentreOf(const GameObject& element) const;
+    // The object at PATH: a root object's name, then child names, separated by '/'
+    // ("Canvas/Home/Play"). The first root of that name that holds the rest wins.
+    GameObject* findByPath(std::string_view path) const;
     // Every object under an active canvas, in draw order.
     std::vector<GameObject*> drawOrder() const;
     // The topmost element under SCREEN_POINT; null when none.

@@ -181,4 +181,16 @@ int Window::refreshRate() const {
 void Window::beginTextInput() { SDL_StartTextInput(); }
 void Window::endTextInput() { SDL_StopTextInput(); }
 
+bool Window::openLink(const std::string& url) {
+    if (impl_->offscreen) {
+        Log::write("window: offscreen, the link is not opened");
+        return true;
+    }
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        Log::write(std::string("window: SDL_OpenURL failed: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
 } // namespace platform

@@ -55,6 +55,9 @@ public:
     // Between these, typed characters arrive in WindowInput::text (on-screen keyboards open).
     void beginTextInput();
     void endTextInput();
+    // Opens URL in the system's web browser; false when the system refused. An offscreen
+    // window opens nothing (nobody would see it) and says so in the log.
+    bool openLink(const std::string& url);
 
 private:
     struct Impl;

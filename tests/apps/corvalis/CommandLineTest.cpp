@@ -127,7 +127,7 @@ TEST_F(CommandLineTest, TheRunsLogEndsWithHowTheRunEnded) {
         const std::string ending = lastLine(readFile(folder_ / "log"));
         EXPECT_EQ(ending.rfind(c.ending, 0), 0u) << ending;
         const auto summary = nlohmann::json::parse(readFile(folder_ / "summary"));
-        EXPECT_EQ(summary.size(), 3u) << summary.dump(); // frames, time, line
+        EXPECT_EQ(summary.size(), 4u) << summary.dump(); // frames, time, scene, line
         if (*c.outcome) {
             EXPECT_EQ(summary["line"]["outcome"], c.outcome);
             EXPECT_EQ(summary["line"]["ending"], ending);
@@ -325,7 +325,7 @@ TEST_F(CommandLineTest, ValidateFindsClipsThatCannotBeDecoded) {
         const char* reason; // empty: the clip is sound
     };
     const Case cases[] = {
-        {"Noise", "these are not the bytes of a sound", "neither Ogg Vorbis nor WAV"},
+        {"Noise", "these are not the bytes of a sound", "not Ogg Vorbis, WAV, FLAC or MP3"},
         {"BrokenOgg", std::string("OggS") + std::string(64, '\x7f'), "not a readable Ogg Vorbis stream"},
         {"NoData", std::string("RIFF\x04\0\0\0WAVE", 12), "WAVE file without format or data"},
         {"ThreeChannels", wav(3, 48000, 100), "3 channels (1 or 2 are supported)"},
@@ -378,7 +378,7 @@ TEST_F(CommandLineTest, ValidateFindsClipsThatCannotBeDecoded) {
     const Result ran = corvalis({"run", scene, "--assets", own.string(), "--frames", "2", "--prefs", path("prefs"),
                                  "--summary-line"});
     EXPECT_EQ(ran.status, 0) << ran.err;
-    EXPECT_TRUE(contains(ran.err, decoded + ": neither Ogg Vorbis nor WAV; it plays as silence")) << ran.err;
+    EXPECT_TRUE(contains(ran.err, decoded + ": not Ogg Vorbis, WAV, FLAC or MP3; it plays as silence")) << ran.err;
 
     const Result shipped = corvalis({"validate", shipped_ + "/scenes/Demo.json"});
     EXPECT_EQ(shipped.status, 0) << shipped.out;

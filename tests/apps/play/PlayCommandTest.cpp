@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "SyntheticSong.h"
 #include "TempFolder.h"
 
 namespace {
@@ -107,6 +108,31 @@ TEST_F(PlayCommandTest, OffscreenPlaysWithoutADisplayAtTheGivenCap) {
     EXPECT_NE(outcome.err.find("play: drawing offscreen"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("play: no vertical sync, frames capped at 30 per second"), std::string::npos)
         << outcome.err;
+}
+
+// A song of one's own becomes a level in the player's data folder, which the game then finds
+// by name and keeps in its build list after the shipped scenes.
+TEST_F(PlayCommandTest, FromAudioMakesTheLevelInThePlayersFolderAndPlaysIt) {
+    const auto song = test_support::synthesizeSong(124, 30);
+    test_support::writeWav((temp_ / "My Song.wav").string(), song.mono, song.rate);
+    const std::string data = "XDG_DATA_HOME='" + (temp_ / "data").string() + "'";
+    const Outcome outcome = play(std::string(kNoDisplay) + " ASAN_OPTIONS=detect_leaks=0 " + data,
+                                 "--from-audio '" + (temp_ / "My Song.wav").string() + "' --offscreen --frames 3");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const fs::path levels = temp_ / "data/corvalis/assets";
+    for (const char* made : {"scenes/My_Song.json", "tracks/My_Song.track.json", "music/My_Song.ogg"}) {
+        EXPECT_TRUE(fs::is_regular_file(levels / made)) << made;
+    }
+    std::ifstream in(levels / "scenes/build.json");
+    const std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(list.find("\"Demo\",\"My_Song\"]"), std::string::npos) << list;
+
+    const std::string run = "env " + data + " '" + CORVALIS_EXE + "' run My_Song --autoplay --seconds 40 --prefs '" +
+                            prefs().string() + "' --log '" + (temp_ / "log").string() + "' >/dev/null 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 0);
+    std::ifstream log(temp_ / "log");
+    const std::string logText((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logText.find("won: 100 %"), std::string::npos) << logText.substr(logText.size() > 300 ? logText.size() - 300 : 0);
 }
 
 } // namespace

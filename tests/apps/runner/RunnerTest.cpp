@@ -126,8 +126,10 @@ TEST(InputScriptTest, BadLinesNameTheLineAndItsText) {
         {"infs tap", "expected a time in seconds"},
         {"0x10s tap", "expected a time in seconds"},
         {"s tap", "expected a time in seconds"},
-        {"1 jump", "line 1 ('1 jump'): expected tap, press, release, space, escape, lalt or ralt, got 'jump'"},
-        {"\n\n3", "line 3 ('3'): expected tap, press, release, space, escape, lalt or ralt after the time"},
+        {"1 jump", "line 1 ('1 jump'): expected tap, press, release, space, escape, lalt, ralt or click, got 'jump'"},
+        {"\n\n3", "line 3 ('3'): expected tap, press, release, space, escape, lalt, ralt or click after the time"},
+        {"1 click", "line 1 ('1 click'): click needs the path of a UI element, like Canvas/Home/Play"},
+        {"1 click Canvas/Play 3", "line 1 ('1 click Canvas/Play 3'): unexpected '3' after the path"},
         {"1 tap abc def", "line 1 ('1 tap abc def'): expected a position 'X Y' in canvas units, got 'abc'"},
         {"1 tap nan 5", "line 1 ('1 tap nan 5'): expected a position 'X Y' in canvas units, got 'nan'"},
         {"1 tap 5 inf", "got 'inf'"},
@@ -230,6 +232,50 @@ TEST(RunnerTest, ATapOnAButtonClicksIt) {
     // The centre and the button's inner corner click; the far corner of the screen does not.
     EXPECT_EQ(summary["components"]["RunnerTestCounter"][0]["fields"]["Clicks"], 2);
     EXPECT_EQ(summary["components"]["RunnerTestCounter"][0]["fields"]["Taps"], 3);
+}
+
+TEST(RunnerTest, AClickFindsItsElementByPathWhereverTheLayoutPutsIt) {
+    corvalis_test::TempFolder folder("corvalis-runner");
+    std::ofstream(folder / "input.txt") << "3 click Canvas/Panel/Corner\n4 click Canvas/Panel/Gone\n5 click Canvas/Panel/Corner\n";
+    corvalis_app::RunOptions options;
+    options.scene = std::string(RUNNER_FIXTURES) + "/Corner.json";
+    options.frames = 8;
+    options.inputFile = (folder / "input.txt").string();
+    options.prefsDir = (folder / "prefs").string();
+    options.logFile = (folder / "run.log").string();
+    options.summaryFile = (folder / "summary.json").string();
+    options.summaryOf = {"RunnerTestCounter"};
+    ASSERT_EQ(corvalis_app::runHeadless(options), 0);
+    auto summary = nlohmann::json::parse(readFile(folder / "summary.json"));
+    EXPECT_EQ(summary["components"]["RunnerTestCounter"][0]["fields"]["Clicks"], 2);
+    EXPECT_EQ(summary["components"]["RunnerTestCounter"][0]["fields"]["Taps"], 2);
+    EXPECT_NE(readFile(folder / "run.log").find("input: frame 4: no UI element at Canvas/Panel/Gone, the click is dropped"),
+              std::string::npos);
+}
+
+TEST(RunnerTest, AutoplayLaunchesAStartBaseFromTheStartPageThenStartsTheRun) {
+    corvalis_test::TempFolder folder("corvalis-runner");
+    const auto summaryAfter = [&](double seconds) {
+        corvalis_app::RunOptions options;
+        options.scene = std::string(RUNNER_FIXTURES) + "/LineBase.json";
+        options.seconds = seconds;
+        options.autoplay = true;
+        options.prefsDir = (folder / "prefs").string();
+        options.summaryFile = (folder / "summary.json").string();
+        options.summaryOf = {"MainLine", "LineBase"};
+        platform::Log::setStderrEnabled(false);
+        EXPECT_EQ(corvalis_app::runHeadless(options), 0);
+        platform::Log::setStderrEnabled(true);
+        return nlohmann::json::parse(readFile(folder / "summary.json"))["components"];
+    };
+    // Still sinking: the line is held and has taken no start tap.
+    auto held = summaryAfter(1);
+    EXPECT_EQ(held["LineBase"][0]["fields"]["Done"], true);
+    EXPECT_EQ(held["MainLine"][0]["fields"]["start"], false);
+    // Released after 1.5 seconds, it takes the next tap.
+    auto running = summaryAfter(2);
+    EXPECT_EQ(running["MainLine"][0]["fields"]["start"], true);
+    EXPECT_EQ(running["MainLine"][0]["fields"]["Over"], false);
 }
 
 TEST(RunnerTest, ArgumentsAreChecked) {
@@ -352,8 +398,9 @@ protected:
 };
 
 TEST_F(SceneCatalogTest, ANameFitsExactlyOrIgnoringCaseWhenOnlyOneScene) {
-    EXPECT_EQ(corvalis_app::sceneNames(), (std::vector<std::string>{"Demo", "Example", "MyLevel", "Twin", "twin"}));
-    const std::string allScenes = "the scenes there: Demo, Example, MyLevel, Twin, twin";
+    EXPECT_EQ(corvalis_app::sceneNames(),
+              (std::vector<std::string>{"Demo", "Example", "Home", "Menu", "MyLevel", "Twin", "twin"}));
+    const std::string allScenes = "the scenes there: Demo, Example, Home, Menu, MyLevel, Twin, twin";
     struct Case {
         const char* asked;
         const char* found; // empty: none

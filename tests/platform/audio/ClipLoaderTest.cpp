@@ -13,6 +13,7 @@
 #include "platform/audio/Mixer.h"
 
 #include <ogg/ogg.h>
+#include <sndfile.h>
 
 namespace {
 
@@ -167,6 +168,59 @@ TEST(ClipLoader, A44100HzClipPlaysAtItsPitchForItsLength) {
     EXPECT_FALSE(mixer.status(voice, 0).playing);
     EXPECT_EQ(mixer.status(voice, 0).positionFrames, clip->frames());
     EXPECT_EQ(out[2 * 48050], 0.0f) << "nothing plays past the end";
+}
+
+// SAMPLES (mono, -1..1) written through libsndfile in FORMAT: the FLAC and MP3 a player brings.
+fs::path encodedTone(const std::string& name, int format, const std::vector<float>& samples, int rate) {
+    const auto path = tempFile(name);
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = format;
+    SNDFILE* file = sf_open(path.string().c_str(), SFM_WRITE, &info);
+    EXPECT_NE(file, nullptr) << name << ": " << sf_strerror(nullptr);
+    if (file != nullptr) {
+        sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+        sf_close(file);
+    }
+    return path;
+}
+
+TEST(ClipLoader, FlacAndMp3PlayAtTheirPitchForTheirLength) {
+    struct Case {
+        const char* name;
+        int format;
+        double lengthTolerance; // an MP3 frame is 1152 samples; its encoder may pad the last one
+    };
+    const Case cases[] = {{"tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1.0 / 48000},
+                          {"tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 0.06}};
+    for (const auto& c : cases) {
+        const auto clip = platform::loadClip(encodedTone(c.name, c.format, sine(441.0, 2.0, 44100), 44100));
+        EXPECT_EQ(clip->sourceRate(), 44100) << c.name;
+        EXPECT_NEAR(clip->lengthSeconds(), 2.0, c.lengthTolerance) << c.name;
+        std::vector<float> played;
+        for (const std::int16_t sample : clip->samples()) {
+            played.push_back(static_cast<float>(sample) / 32768.0f);
+        }
+        EXPECT_NEAR(measuredHertz(played), 441.0, 0.5) << c.name;
+    }
+}
+
+TEST(ClipLoader, DamagedFlacAndMp3AreSilentOrKeepWhatDecoded) {
+    const auto flac = encodedTone("whole.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, sine(441.0, 2.0, 44100), 44100);
+    std::ifstream in(flac, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> firstHalf(bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() / 2));
+    const auto cut = platform::decodeClip(std::as_bytes(std::span(firstHalf)), "cut.flac");
+    EXPECT_GT(cut->lengthSeconds(), 0.5);
+    EXPECT_LT(cut->lengthSeconds(), 1.5);
+
+    for (const std::string_view garbage : {"fLaC and then nothing of a stream", "ID3\x03 no frames"}) {
+        std::string why;
+        const auto clip = platform::decodeClip(std::as_bytes(std::span(garbage)), "garbage", &why);
+        EXPECT_EQ(clip->frames(), 0) << garbage;
+        EXPECT_FALSE(why.empty()) << garbage;
+    }
 }
 
 TEST(ClipLoader, WavEncodingsDecodeToTheSameSamples) {

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "LogCapture.h"
 #include "RecordingRenderer.h"
 #include "platform/core/World.h"
 #include "platform/prefs/Preferences.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
+#include "platform/video/VideoPlayback.h"
 
 namespace platform::present::test {
 namespace {
@@ -264,6 +266,146 @@ TEST_F(FrameDescriptionTest, UiCanvasesDrawBySortingOrderWithTextStyledForTheLan
         EXPECT_EQ(std::get<gfx::UiText>(canvases[1].elements[0]).text, "over");
     }
     Preferences::store().deleteKey("Language");
+}
+
+Asset<VideoClip> videoClip() {
+    auto clip = std::make_shared<VideoClip>();
+    clip->frameCount = 90;
+    clip->width = 16;
+    clip->height = 8;
+    return {"videos/test.json", clip};
+}
+
+TEST_F(FrameDescriptionTest, CamerasIntoRenderTargetsAreTextureViewsCarryingTheirVideoPictures) {
+    GameObject& eye = world.createObject("eye");
+    Camera& screenCamera = eye.addComponent<Camera>();
+    // Drawing into a texture, it is no main camera even when tagged as one.
+    GameObject& mirrorEye = world.createObject("mirror eye");
+    mirrorEye.setTag("MainCamera");
+    mirrorEye.transform().setPosition({0, 9, 0});
+    Camera& mirror = mirrorEye.addComponent<Camera>();
+    const auto target = Texture::renderTarget("mirror", 32, 32);
+    mirror.targetTexture = {"textures/mirror.json", target};
+    MeshRenderer& screen = addCube("screen", {0, 0, 0});
+    screen.material()->setMainTexture(target);
+
+    VideoPlayback* planes[2] = {};
+    for (const bool nearPlane : {false, true}) {
+        VideoPlayback& video = world.createObject("video").addComponent<VideoPlayback>();
+        video.clip = videoClip();
+        video.renderMode = nearPlane ? VideoRenderMode::CameraNearPlane : VideoRenderMode::CameraFarPlane;
+        video.targetCamera.reset(nearPlane ? &mirror : &screenCamera);
+        video.targetCameraAlpha = nearPlane ? 0.5f : 1.0f;
+        planes[nearPlane ? 1 : 0] = &video;
+    }
+    VideoPlayback& intoTexture = world.createObject("into texture").addComponent<VideoPlayback>();
+    intoTexture.clip = videoClip();
+    intoTexture.targetTexture = mirror.targetTexture;
+    step();
+    EXPECT_EQ(frame().camera.position.y, 0.0f) << "the screen camera";
+    ASSERT_EQ(frame().textureViews.size(), 1u);
+    const gfx::TextureView& view = frame().textureViews[0];
+    EXPECT_EQ(view.camera.position.y, 9.0f);
+    ASSERT_EQ(frame().staticMaterials.size(), 1u) << "the unmoving screen";
+    EXPECT_EQ(view.target, frame().staticMaterials[0].material.texture) << "one render texture, drawn into and shown";
+    EXPECT_TRUE(frame().camera.pictures.empty() && view.camera.pictures.empty()) << "no frame shown yet";
+
+    for (VideoPlayback* video : {planes[0], planes[1], &intoTexture}) {
+        video->play();
+    }
+    step();
+    ASSERT_EQ(frame().camera.pictures.size(), 1u);
+    EXPECT_FALSE(frame().camera.pictures[0].nearPlane);
+    EXPECT_EQ(frame().camera.pictures[0].opacity, 1.0f);
+    ASSERT_EQ(frame().textureViews[0].camera.pictures.size(), 1u) << "the render-texture video draws no picture";
+    const gfx::ViewPicture& picture = frame().textureViews[0].camera.pictures[0];
+    EXPECT_TRUE(picture.nearPlane);
+    EXPECT_EQ(picture.opacity, 0.5f);
+    EXPECT_NE(picture.texture, frame().camera.pictures[0].texture) << "each player its own picture";
+
+    planes[0]->stop();
+    mirror.setEnabled(false);
+    step();
+    EXPECT_TRUE(frame().camera.pictures.empty()) << "a stopped video shows nothing";
+    EXPECT_TRUE(frame().textureViews.empty());
+}
+
+std::shared_ptr<const Texture> solidPicture(std::uint8_t red, int size = 2) {
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < size * size; ++i) {
+        rgba.insert(rgba.end(), {red, 0, 0, 255});
+    }
+    return Texture::fromPixels("face", size, size, std::move(rgba));
+}
+
+MaterialRef skyOf(const std::vector<std::shared_ptr<const Texture>>& faces) {
+    auto sky = std::make_shared<Material>("Sky");
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        sky->setTexture(RenderResources::kSkyFaces[i], faces[i]);
+    }
+    return sky;
+}
+
+TEST_F(FrameDescriptionTest, ASkyMaterialWithSixFacesIsACubeMapMadeOncePerSetOfFaces) {
+    corvalis_test::LogCapture log;
+    const auto face = solidPicture(10);
+    const std::vector<std::shared_ptr<const Texture>> six(6, face);
+    RenderSettings& look = renderSettings(world);
+    look.skybox = skyOf(six);
+    step(2);
+    const gfx::TextureId first = frame().skyBox.cubemap;
+    EXPECT_NE(first, gfx::kNoTexture);
+    look.skybox = skyOf(six);  // another material, the same pictures
+    step();
+    EXPECT_EQ(frame().skyBox.cubemap, first);
+    EXPECT_EQ(renderer.cubemaps.size(), 1u);
+
+    std::vector<std::shared_ptr<const Texture>> other = six;
+    other[4] = solidPicture(200);
+    look.skybox = skyOf(other);
+    step();
+    EXPECT_NE(frame().skyBox.cubemap, first) << "a swapped sky box draws its own faces";
+
+    const struct {
+        const char* name;
+        std::vector<std::shared_ptr<const Texture>> faces;
+        const char* logged;
+    } bad[] = {
+        {"no faces: the gradient", {}, nullptr},
+        {"five faces", {face, face, face, face, face}, "_BackTex must be a square picture"},
+        {"one face larger", {face, face, solidPicture(10, 4), face, face, face}, "_UpTex must be a square picture"},
+        {"a render target face", {face, face, face, Texture::renderTarget("rt", 2, 2), face, face}, "_DownTex"},
+    };
+    for (const auto& c : bad) {
+        log.clear();
+        look.skybox = skyOf(c.faces);
+        step(2);
+        EXPECT_EQ(frame().skyBox.cubemap, gfx::kNoTexture) << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(c.logged)) << c.name;
+            EXPECT_EQ(log.lines().size(), 1u) << c.name << ": logged once, not every frame";
+        }
+    }
+}
+
+TEST_F(FrameDescriptionTest, TheFrameSinkWritesPicturesIntoRenderTargetsWhileAttached) {
+    const auto target = Texture::renderTarget("video", 16, 8);
+    addCube("screen", {0, 0, 0}).material()->setMainTexture(target);
+    const std::vector<std::uint8_t> pixels(4 * 2 * 4, 255);
+    bridge().frameSink().showFrame(*target, 4, 2, pixels);  // before the bridge saw it
+    step();
+    ASSERT_EQ(renderer.pixelWrites.size(), 1u);
+    ASSERT_EQ(frame().staticMaterials.size(), 1u);
+    EXPECT_EQ(renderer.pixelWrites[0].texture, frame().staticMaterials[0].material.texture);
+    EXPECT_EQ(renderer.pixelWrites[0].width, 4);
+    EXPECT_EQ(renderer.pixelWrites[0].bytes, pixels.size());
+
+    const auto loaded = solidPicture(1);
+    bridge().frameSink().showFrame(*loaded, 2, 2, std::span(pixels).first(16));
+    EXPECT_EQ(renderer.pixelWrites.size(), 1u) << "a loaded picture is not overwritten";
+    bridge().detach();
+    bridge().frameSink().showFrame(*target, 4, 2, pixels);
+    EXPECT_EQ(renderer.pixelWrites.size(), 1u) << "dropped while detached";
 }
 
 } // namespace

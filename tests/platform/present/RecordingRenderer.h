@@ -8,13 +8,26 @@
 namespace platform::present::test {
 
 // Draws nothing, like the null renderer, and keeps what the bridge registered: static
-// groups with their instances, and the quality level. "missing" fails to load.
+// groups with their instances, the quality level, render textures and cube maps made, and
+// pixel writes. "missing" fails to load.
 class RecordingRenderer final : public gfx::Renderer {
 public:
     gfx::MeshId loadMesh(std::string_view name) override { return name == "missing" ? gfx::kNoMesh : idFor(name); }
     gfx::TextureId loadTexture(std::string_view path) override { return idFor(path); }
     gfx::TextureId createTexture(int, int, std::span<const std::uint8_t>) override { return ++textures; }
     gfx::TextureId loadCubemap(const std::array<std::string, 6>&) override { return ++textures; }
+    gfx::TextureId createCubemap(int, const std::array<std::span<const std::uint8_t>, 6>&) override {
+        cubemaps.push_back(++textures);
+        return textures;
+    }
+    gfx::TextureId createRenderTexture(int, int) override {
+        renderTextures.push_back(++textures);
+        return textures;
+    }
+    bool writeTexturePixels(gfx::TextureId texture, int width, int height, std::span<const std::uint8_t> rgba) override {
+        pixelWrites.push_back({texture, width, height, rgba.size()});
+        return true;
+    }
     gfx::StaticGroupId addStaticGeometry(std::span<const gfx::StaticInstance> instances) override {
         groups[++lastGroup] = {instances.begin(), instances.end()};
         return lastGroup;
@@ -34,7 +47,17 @@ public:
         return count;
     }
 
+    struct PixelWrite {
+        gfx::TextureId texture;
+        int width;
+        int height;
+        std::size_t bytes;
+    };
+
     std::map<gfx::StaticGroupId, std::vector<gfx::StaticInstance>> groups;
+    std::vector<gfx::TextureId> renderTextures;
+    std::vector<gfx::TextureId> cubemaps;
+    std::vector<PixelWrite> pixelWrites;
     gfx::StaticGroupId lastGroup = 0;
     gfx::TextureId textures = 0;
     int quality = 0;

@@ -3,6 +3,7 @@
 
 #include "BridgeStage.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/video/VideoPlayback.h"
 
 namespace platform::present::test {
 namespace {
@@ -115,6 +116,123 @@ TEST_F(SceneImageTest, StaticBlocksMergeAndAMovedBlockShowsWhereItWent) {
     // Recolouring the shared material recolours the merged blocks.
     road->setColor({0.2f, 0.3f, 0.9f, 1});
     expectColor(at(draw(kPicture, kPicture), 50, 40), {0.2f, 0.3f, 0.9f, 1}, 0.03f, "recoloured");
+}
+
+MeshRenderer& addQuad(World& world, Vec3 position, std::shared_ptr<const Texture> texture) {
+    GameObject& object = world.createObject("quad");
+    object.transform().setPosition(position);
+    object.transform().setLocalScale({4, 4, 1});
+    auto& renderer = object.addComponent<MeshRenderer>();
+    renderer.mesh.name = "quad";
+    renderer.material()->setMainTexture(std::move(texture));
+    return renderer;
+}
+
+TEST_F(SceneImageTest, ACameraWithATargetTextureDrawsIntoItForTheSurfacesShowingIt) {
+    const auto target = Texture::renderTarget("mirror", 32, 32);
+    GameObject& mirrorEye = world.createObject("mirror eye");
+    mirrorEye.transform().setPosition({100, 0, -5});
+    Camera& mirror = mirrorEye.addComponent<Camera>();
+    mirror.clearFlags = CameraClearMode::SolidColor;
+    mirror.backgroundColor = {0, 1, 0, 1};
+    mirror.targetTexture = {"textures/mirror.json", target};
+    addCube("seen by the mirror", {100, 0, 0}, kRed);
+    addQuad(world, {0, 0, 0}, target);
+    const gfx::Image image = draw();
+    expectColor(image.pixel(32, 32), kRed, 0.05f, "the cube, through the texture");
+    expectColor(image.pixel(40, 32), {0, 1, 0, 1}, 0.05f, "the mirror's background");
+    expectColor(image.pixel(60, 32), kBlack, 0.02f, "the screen camera's background");
+}
+
+std::shared_ptr<const Texture> solid(Color color, int size = 2) {
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < size * size; ++i) {
+        rgba.insert(rgba.end(), {static_cast<std::uint8_t>(color.r * 255), static_cast<std::uint8_t>(color.g * 255),
+                                 static_cast<std::uint8_t>(color.b * 255), 255});
+    }
+    return Texture::fromPixels("solid", size, size, std::move(rgba));
+}
+
+TEST_F(SceneImageTest, TheSkyBoxMaterialsFacesSurroundTheCameraAndSwapWithIt) {
+    camera->clearFlags = CameraClearMode::Skybox;
+    camera->fieldOfView = 90;
+    const Color faceColors[6] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}};
+    auto sky = std::make_shared<Material>("Sky");
+    for (std::size_t i = 0; i < 6; ++i) {
+        sky->setTexture(RenderResources::kSkyFaces[i], solid(faceColors[i]));
+    }
+    renderSettings(world).skybox = sky;
+    const struct {
+        const char* face;
+        Quat look;
+        Color color;
+    } views[] = {
+        {"_RightTex", Quat::euler(0, 90, 0), faceColors[0]}, {"_LeftTex", Quat::euler(0, -90, 0), faceColors[1]},
+        {"_UpTex", Quat::euler(-90, 0, 0), faceColors[2]},   {"_DownTex", Quat::euler(90, 0, 0), faceColors[3]},
+        {"_FrontTex", Quat::euler(0, 0, 0), faceColors[4]},  {"_BackTex", Quat::euler(0, 180, 0), faceColors[5]},
+    };
+    for (const auto& view : views) {
+        camera->transform().setRotation(view.look);
+        expectColor(draw().pixel(32, 32), view.color, 0.02f, view.face);
+    }
+
+    // Another sky box material (as a changer sets it) shows at once.
+    auto grey = std::make_shared<Material>("Grey sky");
+    for (std::string_view face : RenderResources::kSkyFaces) {
+        grey->setTexture(face, solid({0.5f, 0.5f, 0.5f, 1}));
+    }
+    renderSettings(world).skybox = grey;
+    expectColor(draw().pixel(32, 32), {0.5f, 0.5f, 0.5f, 1}, 0.02f, "swapped");
+}
+
+// What a decoder does with each frame: hand the picture to the bridge's sink.
+void deliverFrame(RenderBridge& bridge, const VideoPlayback& video, Color color) {
+    const std::shared_ptr<const Texture> output = video.outputTexture();
+    ASSERT_NE(output, nullptr);
+    const auto picture = solid(color, 4);
+    bridge.frameSink().showFrame(*output, 4, 4, picture->pixels());
+}
+
+TEST_F(SceneImageTest, VideoPicturesShowOnTheCameraPlanesAndInAMaterial) {
+    auto clip = std::make_shared<VideoClip>();
+    clip->frameCount = 300;
+    clip->width = 4;
+    clip->height = 4;
+    addCube("cube", {0, 0, 0}, kRed);
+    VideoPlayback& video = world.createObject("video").addComponent<VideoPlayback>();
+    video.clip = {"videos/test.json", clip};
+    video.targetCamera.reset(camera);
+    video.targetCameraAlpha = 0.5f;
+    const struct {
+        VideoRenderMode mode;
+        Color centre;
+        Color corner;
+    } cases[] = {
+        {VideoRenderMode::CameraFarPlane, kRed, {0, 0, 0.5f, 1}},
+        {VideoRenderMode::CameraNearPlane, {0.5f, 0, 0.5f, 1}, {0, 0, 0.5f, 1}},
+    };
+    for (const auto& c : cases) {
+        video.renderMode = c.mode;
+        video.play();
+        draw();
+        deliverFrame(bridge(), video, {0, 0, 1, 1});
+        const gfx::Image image = draw();
+        const std::string mode = c.mode == VideoRenderMode::CameraFarPlane ? "far plane" : "near plane";
+        expectColor(image.pixel(32, 32), c.centre, 0.03f, mode + ", over the cube");
+        expectColor(image.pixel(2, 2), c.corner, 0.03f, mode + ", over the background");
+        video.stop();
+    }
+
+    MeshRenderer& screen = addCube("screen", {0, 0, 0}, Color::white());
+    world.findObject("cube")->setActive(false);
+    video.renderMode = VideoRenderMode::MaterialOverride;
+    video.targetMaterialRenderer.reset(&screen);
+    video.play();
+    draw();
+    deliverFrame(bridge(), video, {0, 1, 0, 1});
+    const gfx::Image image = draw();
+    expectColor(image.pixel(32, 32), {0, 1, 0, 1}, 0.03f, "the picture in the screen's material");
+    expectColor(image.pixel(2, 2), kBlack, 0.02f, "nothing on the camera planes");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <cstring>
@@ -397,6 +398,142 @@ TEST_F(SceneImageTest, TexturesMultiplyTheColourAndBadLoadsFallBackToWhite) {
     textured.texture = 999;
     frame.meshes[0].material = textured;
     expectColor(draw(frame).pixel(32, 32), {1, 1, 1, 1}, 0.02f, "unknown texture draws white");
+}
+
+TEST_F(SceneImageTest, ACameraIntoARenderTextureShowsOnASurfaceInTheSameFrame) {
+    const MeshId cube = renderer->loadMesh("cube");
+    const MeshId quad = renderer->loadMesh("quad");
+    const TextureId target = renderer->createRenderTexture(32, 32);
+    ASSERT_NE(target, kNoTexture);
+    RenderFrame frame = blackStage();
+    // Far off to the side, a second camera sees a red cube over green.
+    TextureView side{target, frame.camera};
+    side.camera.position = {100, 0, -5};
+    side.camera.backgroundColor = {0, 1, 0, 1};
+    frame.textureViews.push_back(side);
+    frame.meshes.push_back(drawAt(cube, {100, 0, 0}, unlit({1, 0, 0, 1})));
+    Material screen = unlit({1, 1, 1, 1});
+    screen.texture = target;
+    frame.meshes.push_back(drawAt(quad, {0, 0, 0}, screen, {4, 4, 1}));
+    Image image = draw(frame);
+    expectColor(image.pixel(32, 32), {1, 0, 0, 1}, 0.05f, "the cube, in the texture");
+    expectColor(image.pixel(47, 32), {0, 1, 0, 1}, 0.05f, "the second camera's background");
+    expectColor(image.pixel(60, 32), kBlack, 0.01f, "the main view's background");
+
+    // A camera seeing the surface that shows its own texture sees it white, not itself.
+    frame.textureViews[0].camera.position = {0, 0, -5};
+    image = draw(frame);
+    expectColor(image.pixel(32, 32), {1, 1, 1, 1}, 0.05f, "no feedback");
+    expectColor(image.pixel(40, 32), {1, 1, 1, 1}, 0.05f, "the quad fills the texture camera's middle");
+}
+
+TEST_F(SceneImageTest, WrittenPixelsReplaceATexturesPictureUprightAndMayResizeIt) {
+    const MeshId quad = renderer->loadMesh("quad");
+    const TextureId texture = renderer->createRenderTexture(8, 8);
+    Material screen = unlit({1, 1, 1, 1});
+    screen.texture = texture;
+    RenderFrame frame = blackStage();
+    frame.camera.backgroundColor = {0.5f, 0.5f, 0.5f, 1};
+    frame.meshes.push_back(drawAt(quad, {0, 0, 0}, screen, {4, 4, 1}));
+    expectColor(draw(frame).pixel(32, 32), kBlack, 0.01f, "a new render texture is black");
+
+    // 4 x 4 pixels, top row first: red top-left, green top-right, blue bottom-left, white.
+    const auto quadrants = [](int width, int height) {
+        std::vector<std::uint8_t> rgba;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool right = x >= width / 2;
+                const bool bottom = y >= height / 2;
+                const std::uint8_t r = !bottom ? (right ? 0 : 255) : (right ? 255 : 0);
+                const std::uint8_t g = !bottom ? (right ? 255 : 0) : (right ? 255 : 0);
+                const std::uint8_t b = bottom ? 255 : 0;
+                rgba.insert(rgba.end(), {r, g, b, 255});
+            }
+        }
+        return rgba;
+    };
+    for (const int size : {4, 8}) {  // a new size, then the texture's own
+        ASSERT_TRUE(renderer->writeTexturePixels(texture, size, size, quadrants(size, size)));
+        const Image image = draw(frame);
+        const std::string where = std::to_string(size) + " pixels a side: ";
+        expectColor(image.pixel(20, 20), {1, 0, 0, 1}, 0.05f, where + "top left");
+        expectColor(image.pixel(44, 20), {0, 1, 0, 1}, 0.05f, where + "top right");
+        expectColor(image.pixel(20, 44), {0, 0, 1, 1}, 0.05f, where + "bottom left");
+        expectColor(image.pixel(44, 44), {1, 1, 1, 1}, 0.05f, where + "bottom right");
+    }
+
+    const std::vector<std::uint8_t> one{0, 0, 0, 255};
+    const TextureId cube = renderer->createCubemap(1, {one, one, one, one, one, one});
+    ASSERT_NE(cube, kNoTexture);
+    EXPECT_FALSE(renderer->writeTexturePixels(texture, 4, 4, std::span(one))) << "too few bytes";
+    EXPECT_FALSE(renderer->writeTexturePixels(cube, 1, 1, one)) << "a cube map";
+    EXPECT_FALSE(renderer->writeTexturePixels(999, 1, 1, one)) << "no such texture";
+    EXPECT_EQ(renderer->createCubemap(2, {one, one, one, one, one, one}), kNoTexture) << "faces too small";
+}
+
+TEST_F(SceneImageTest, ACubeMapSkyShowsEachFaceUprightInItsDirection) {
+    // Each face: its colour in the top-left quarter, black elsewhere.
+    const struct {
+        const char* name;
+        Color color;
+        Quat look;
+    } faces[] = {
+        {"+x", {1, 0, 0, 1}, Quat::euler(0, 90, 0)},  {"-x", {0, 1, 0, 1}, Quat::euler(0, -90, 0)},
+        {"+y", {0, 0, 1, 1}, Quat::euler(-90, 0, 0)}, {"-y", {1, 1, 0, 1}, Quat::euler(90, 0, 0)},
+        {"+z", {1, 0, 1, 1}, Quat::euler(0, 0, 0)},   {"-z", {0, 1, 1, 1}, Quat::euler(0, 180, 0)},
+    };
+    std::array<std::vector<std::uint8_t>, 6> pixels;
+    std::array<std::span<const std::uint8_t>, 6> spans;
+    for (std::size_t i = 0; i < 6; ++i) {
+        const Color c = faces[i].color;
+        pixels[i] = {static_cast<std::uint8_t>(c.r * 255), static_cast<std::uint8_t>(c.g * 255),
+                     static_cast<std::uint8_t>(c.b * 255), 255};
+        pixels[i].resize(16, 0);
+        spans[i] = pixels[i];
+    }
+    RenderFrame frame = blackStage();
+    frame.camera.clearMode = ClearMode::Skybox;
+    frame.camera.fieldOfView = 90.0f;  // one face fills the square view
+    frame.skyBox.cubemap = renderer->createCubemap(2, spans);
+    ASSERT_NE(frame.skyBox.cubemap, kNoTexture);
+    for (const auto& face : faces) {
+        frame.camera.rotation = face.look;
+        const Image image = draw(frame);
+        expectColor(image.pixel(16, 16), face.color, 0.1f, std::string(face.name) + " top left");
+        expectColor(image.pixel(48, 16), kBlack, 0.1f, std::string(face.name) + " top right");
+        expectColor(image.pixel(16, 48), kBlack, 0.1f, std::string(face.name) + " bottom left");
+    }
+}
+
+TEST_F(SceneImageTest, PicturesOnTheFarPlaneLieBehindGeometryAndOnTheNearPlaneOverIt) {
+    const MeshId cube = renderer->loadMesh("cube");
+    const std::vector<std::uint8_t> blue{0, 0, 255, 255};
+    const TextureId picture = renderer->createTexture(1, 1, blue);
+    RenderFrame frame = blackStage();
+    frame.meshes.push_back(drawAt(cube, {0, 0, 0}, unlit({1, 0, 0, 1})));
+    const struct {
+        const char* name;
+        ViewPicture picture;
+        Color centre;
+        Color corner;
+    } cases[] = {
+        {"far, opaque", {picture, 1.0f, false}, {1, 0, 0, 1}, {0, 0, 1, 1}},
+        {"far, half", {picture, 0.5f, false}, {1, 0, 0, 1}, {0, 0, 0.5f, 1}},
+        {"near, half", {picture, 0.5f, true}, {0.5f, 0, 0.5f, 1}, {0, 0, 0.5f, 1}},
+        {"near, opaque", {picture, 1.0f, true}, {0, 0, 1, 1}, {0, 0, 1, 1}},
+        {"near, invisible", {picture, 0.0f, true}, {1, 0, 0, 1}, kBlack},
+    };
+    for (const auto& c : cases) {
+        frame.camera.pictures = {c.picture};
+        const Image image = draw(frame);
+        expectColor(image.pixel(32, 32), c.centre, 0.03f, std::string(c.name) + ", over the cube");
+        expectColor(image.pixel(2, 2), c.corner, 0.03f, std::string(c.name) + ", over the background");
+    }
+
+    // The far plane covers the sky too.
+    frame.camera.clearMode = ClearMode::Skybox;
+    frame.camera.pictures = {{picture, 1.0f, false}};
+    expectColor(draw(frame).pixel(2, 2), {0, 0, 1, 1}, 0.03f, "over the sky");
 }
 
 // glTF fixtures are written into a scratch asset folder per test.

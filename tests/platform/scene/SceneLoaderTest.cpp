@@ -78,6 +78,22 @@ public:
 };
 const platform::RegisterComponent<Other> otherRegistration{"SceneTestOther"};
 
+// Fields that must agree: Needed asks for a Partner.
+class Paired : public platform::Component {
+public:
+    bool Needed = false;
+    platform::Ref<platform::GameObject> Partner;
+    void checkLevelData(platform::LevelDataCheck& check) const {
+        if (Needed && !Partner) {
+            check.error("Partner", "needed when Needed is set");
+        }
+    }
+    static void describe(platform::Describer<Paired>& d) {
+        d.field("Needed", &Paired::Needed).field("Partner", &Paired::Partner);
+    }
+};
+const platform::RegisterComponent<Paired> pairedRegistration{"SceneTestPaired"};
+
 class Single : public platform::Component {};
 const platform::RegisterComponent<Single> singleRegistration{"SceneTestSingle", platform::Multiplicity::OnePerObject};
 
@@ -170,6 +186,8 @@ TEST_F(SceneLoaderTest, BadFilesAreReportedPreciselyAndLeaveNothingBehind) {
         {R"({"objects": [{"name": "X", "colour": 1}]})", "unknown object key 'colour'"},
         {R"({"objects": [{"name": "X", "components": [{"type": "SceneTestSingle"}, {"type": "SceneTestSingle"}]}]})",
          "object 'X': component 'SceneTestSingle': a second one on the object"},
+        {R"({"objects": [{"name": "X", "children": [{"name": "Y", "components": [{"type": "SceneTestPaired", "fields": {"Needed": true}}]}]}]})",
+         "test.json: object 'X/Y': component 'SceneTestPaired': field 'Partner': needed when Needed is set"},
     };
     platform::GameObject& resident = world.createObject("Resident");
     for (const auto& c : cases) {
@@ -220,6 +238,13 @@ TEST_F(SceneLoaderTest, HostileFixturesAreRefusedWithFileAndPlace) {
         EXPECT_FALSE(result.ok()) << c.fixture;
         EXPECT_EQ(world.objectCount(), 0u) << c.fixture;
     }
+}
+
+TEST_F(SceneLoaderTest, AComponentChecksItsFieldsTogetherOnceItsReferencesAreResolved) {
+    auto result = load(R"({"objects": [
+        {"name": "X", "components": [{"type": "SceneTestPaired", "fields": {"Needed": true, "Partner": {"ref": "y"}}}]},
+        {"id": "y", "name": "Y"}]})");
+    EXPECT_TRUE(result.ok()) << platform::describeIssues(result.issues);
 }
 
 TEST_F(SceneLoaderTest, ATemplateMayNameItselfAndRepeatAnotherWithoutBeingACycle) {

@@ -85,10 +85,11 @@ bool GlRenderer::buildPrograms(std::string& error) {
     lit_ = ShaderProgram(dialect_, shaders::kLit.vertex, shaders::kLit.fragment);
     depth_ = ShaderProgram(dialect_, shaders::kDepth.vertex, shaders::kDepth.fragment);
     sky_ = ShaderProgram(dialect_, shaders::kSky.vertex, shaders::kSky.fragment);
+    picture_ = ShaderProgram(dialect_, shaders::kPicture.vertex, shaders::kPicture.fragment);
     effect_ = ShaderProgram(dialect_, shaders::kEffect.vertex, shaders::kEffect.fragment);
     ui_ = std::make_unique<UiRenderer>(dialect_, *textures_);
     post_ = std::make_unique<PostProcessor>(dialect_);
-    for (const ShaderProgram* program : {&lit_, &depth_, &sky_, &effect_}) {
+    for (const ShaderProgram* program : {&lit_, &depth_, &sky_, &picture_, &effect_}) {
         if (!program->valid()) {
             error = program->error();
             return false;
@@ -171,6 +172,21 @@ TextureId GlRenderer::loadCubemap(const std::array<std::string, 6>& facePaths) {
     }
     window_.makeContextCurrent();
     return textures_->loadCubemap(key, resolved);
+}
+
+TextureId GlRenderer::createCubemap(int size, const std::array<std::span<const std::uint8_t>, 6>& faces) {
+    window_.makeContextCurrent();
+    return textures_->createCubemap(size, faces);
+}
+
+TextureId GlRenderer::createRenderTexture(int width, int height) {
+    window_.makeContextCurrent();
+    return textures_->createRenderTexture(width, height);
+}
+
+bool GlRenderer::writeTexturePixels(TextureId texture, int width, int height, std::span<const std::uint8_t> rgba) {
+    window_.makeContextCurrent();
+    return textures_->write(texture, width, height, rgba);
 }
 
 StaticGroupId GlRenderer::addStaticGeometry(std::span<const StaticInstance> instances) {
@@ -381,7 +397,7 @@ void GlRenderer::drawLit(const RenderFrame& frame, const FrameView& view) {
             lit_.set("uUvTransform", glm::vec4(m.textureScale.x, m.textureScale.y, m.textureOffset.x, m.textureOffset.y));
             lit_.set("uEmission", m.emission ? glm::vec3(toGlm(m.emissionColor)) : glm::vec3(0.0f));
             lit_.set("uUnlit", m.unlit ? 1 : 0);
-            glBindTexture(GL_TEXTURE_2D, textures_->texture2d(m.texture));
+            glBindTexture(GL_TEXTURE_2D, sampled(m.texture));
             item.mesh->draw();
             countDraw(*item.mesh);
         }
@@ -421,7 +437,7 @@ void GlRenderer::drawEffects(const RenderFrame& frame, const FrameView& view) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     effect_.set("uRoundSprite", 0);
     for (const Trail& trail : frame.trails) {
-        glBindTexture(GL_TEXTURE_2D, textures_->texture2d(trail.texture));
+        glBindTexture(GL_TEXTURE_2D, sampled(trail.texture));
         drawMesh(buildTrailMesh(trail, view.cameraPosition));
     }
     for (const ParticleSystem* system : frame.particles) {
@@ -436,14 +452,12 @@ void GlRenderer::drawEffects(const RenderFrame& frame, const FrameView& view) {
         }
         // Untextured particles are soft dots rather than squares.
         effect_.set("uRoundSprite", settings.texture == kNoTexture ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, textures_->texture2d(settings.texture));
+        glBindTexture(GL_TEXTURE_2D, sampled(settings.texture));
         drawMesh(buildParticleMesh(*system, view.right, view.up, view.quality.particleBudget));
     }
 }
 
-void GlRenderer::drawFrame(const RenderFrame& frame, GLuint output, int width, int height) {
-    stats_ = {};
-    const Camera& camera = frame.camera;
+GlRenderer::FrameView GlRenderer::prepareView(const RenderFrame& frame, const Camera& camera, int width, int height) {
     FrameView view;
     view.quality = qualitySettingsFor(quality_);
     const glm::quat rotation = glm::normalize(toGlm(camera.rotation));
@@ -477,7 +491,68 @@ void GlRenderer::drawFrame(const RenderFrame& frame, GLuint output, int width, i
                                           std::min(view.quality.shadowDistance, farClip), view.quality.shadowMapSize);
         shadowPass(view);
     }
+    return view;
+}
 
+GLuint GlRenderer::sampled(TextureId id) const { return textures_->texture2d(id == drawingInto_ ? kNoTexture : id); }
+
+void GlRenderer::drawPictures(const Camera& camera, bool nearPlane) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    picture_.use();
+    picture_.set("uTexture", 0);
+    glBindVertexArray(emptyVao_);
+    for (const ViewPicture& picture : camera.pictures) {
+        if (picture.nearPlane != nearPlane || picture.opacity <= 0.0f) {
+            continue;
+        }
+        picture_.set("uOpacity", std::min(picture.opacity, 1.0f));
+        glBindTexture(GL_TEXTURE_2D, sampled(picture.texture));
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats_.drawCalls;
+        ++stats_.triangles;
+    }
+}
+
+// Into the bound framebuffer: background, far-plane pictures, the scene, near-plane pictures.
+void GlRenderer::drawView(const RenderFrame& frame, const Camera& camera, const FrameView& view) {
+    glDepthMask(GL_TRUE);
+    const Color& clear = camera.clearMode == ClearMode::SolidColor ? camera.backgroundColor : Color{0, 0, 0, 1};
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (camera.clearMode == ClearMode::Skybox) {
+        drawSky(frame, view);
+    }
+    drawPictures(camera, false);
+    drawLit(frame, view);
+    drawEffects(frame, view);
+    drawPictures(camera, true);
+}
+
+void GlRenderer::drawTextureView(const RenderFrame& frame, const TextureView& target) {
+    const GLuint framebuffer = textures_->framebuffer(target.target);
+    if (framebuffer == 0) {
+        return;
+    }
+    const auto [width, height] = textures_->size(target.target);
+    const FrameView view = prepareView(frame, target.camera, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, width, height);
+    drawingInto_ = target.target;
+    drawView(frame, target.camera, view);
+    drawingInto_ = kNoTexture;
+}
+
+void GlRenderer::drawFrame(const RenderFrame& frame, GLuint output, int width, int height) {
+    stats_ = {};
+    for (const TextureView& target : frame.textureViews) {
+        drawTextureView(frame, target);
+    }
+    const Camera& camera = frame.camera;
+    const FrameView view = prepareView(frame, camera, width, height);
     const bool post = camera.postProcessing.enabled && view.quality.postProcessing;
     const int samples = std::min(view.quality.msaaSamples, maxSamples_);
     const GLenum format = post ? GL_RGBA16F : GL_RGBA8;
@@ -486,15 +561,7 @@ void GlRenderer::drawFrame(const RenderFrame& frame, GLuint output, int width, i
         return;
     }
     scene_.bind();
-    glDepthMask(GL_TRUE);
-    const Color& clear = camera.clearMode == ClearMode::SolidColor ? camera.backgroundColor : Color{0, 0, 0, 1};
-    glClearColor(clear.r, clear.g, clear.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (camera.clearMode == ClearMode::Skybox) {
-        drawSky(frame, view);
-    }
-    drawLit(frame, view);
-    drawEffects(frame, view);
+    drawView(frame, camera, view);
 
     const RenderTarget* source = &scene_;
     if (samples > 0) {

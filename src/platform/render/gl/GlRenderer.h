@@ -18,9 +18,10 @@
 
 namespace platform::gfx::gl {
 
-// The forward renderer: shadow pass, sky, opaque pass, transparent pass back to front,
-// trails and particles, then post-processing and the UI. Every frame is drawn into its
-// own target first, so the window and offscreen pictures go the same way.
+// The forward renderer. First each texture view into its render texture, then the main
+// view: shadow pass, sky, far-plane pictures, opaque pass, transparent pass back to front,
+// trails and particles, near-plane pictures, then post-processing and the UI. Every frame
+// is drawn into its own target first, so the window and offscreen pictures go the same way.
 class GlRenderer final : public Renderer {
 public:
     // Null, with the reason in `error`, when a shader does not build on this context.
@@ -31,6 +32,9 @@ public:
     TextureId loadTexture(std::string_view path) override;
     TextureId createTexture(int width, int height, std::span<const std::uint8_t> rgba) override;
     TextureId loadCubemap(const std::array<std::string, 6>& facePaths) override;
+    TextureId createCubemap(int size, const std::array<std::span<const std::uint8_t>, 6>& faces) override;
+    TextureId createRenderTexture(int width, int height) override;
+    bool writeTexturePixels(TextureId texture, int width, int height, std::span<const std::uint8_t> rgba) override;
     StaticGroupId addStaticGeometry(std::span<const StaticInstance> instances) override;
     void removeStaticGeometry(StaticGroupId group) override;
     void setQualityLevel(int level) override;
@@ -66,6 +70,13 @@ private:
     bool buildPrograms(std::string& error);
     MeshId addMesh(const std::string& name, MeshData data);
     void drawFrame(const RenderFrame& frame, GLuint output, int width, int height);
+    void drawTextureView(const RenderFrame& frame, const TextureView& target);
+    // Collects what CAMERA sees and draws its shadow map.
+    FrameView prepareView(const RenderFrame& frame, const Camera& camera, int width, int height);
+    void drawView(const RenderFrame& frame, const Camera& camera, const FrameView& view);
+    void drawPictures(const Camera& camera, bool nearPlane);
+    // The texture to bind for ID: white while ID is the texture being drawn into.
+    GLuint sampled(TextureId id) const;
     void collectItems(const RenderFrame& frame, const FrameView& view);
     void shadowPass(const FrameView& view);
     void drawSky(const RenderFrame& frame, const FrameView& view);
@@ -90,6 +101,7 @@ private:
     ShaderProgram lit_;
     ShaderProgram depth_;
     ShaderProgram sky_;
+    ShaderProgram picture_;
     ShaderProgram effect_;
     std::unique_ptr<UiRenderer> ui_;
     std::unique_ptr<PostProcessor> post_;
@@ -99,6 +111,7 @@ private:
     RenderTarget resolved_;
     RenderTarget output_;
     GLuint emptyVao_ = 0;
+    TextureId drawingInto_ = kNoTexture;
 
     // Rebuilt every frame; kept to reuse their storage.
     std::vector<DrawItem> opaque_;

@@ -172,6 +172,17 @@ void main() {
 }
 )";
 
+constexpr std::string_view kPictureFragment = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uTexture;
+uniform float uOpacity;
+void main() {
+    vec4 c = texture(uTexture, vUv);
+    fragColor = vec4(c.rgb, c.a * uOpacity);
+}
+)";
+
 constexpr std::string_view kEffectVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -299,6 +310,7 @@ void main() {
 const ShaderSource kLit{"lit", kLitVertex, kLitFragment};
 const ShaderSource kDepth{"depth", kDepthVertex, kDepthFragment};
 const ShaderSource kSky{"sky", kFullScreenVertex, kSkyFragment};
+const ShaderSource kPicture{"view picture", kFullScreenVertex, kPictureFragment};
 const ShaderSource kEffect{"effect", kEffectVertex, kEffectFragment};
 const ShaderSource kUi{"ui", kUiVertex, kUiFragment};
 const ShaderSource kBrightPass{"bright pass", kFullScreenVertex, kBrightPassFragment};
@@ -311,7 +323,7 @@ namespace platform::gfx::gl {
 
 std::vector<ShaderSource> allShaderSources() {
     using namespace shaders;
-    return {kLit, kDepth, kSky, kEffect, kUi, kBrightPass, kBlur, kComposite};
+    return {kLit, kDepth, kSky, kPicture, kEffect, kUi, kBrightPass, kBlur, kComposite};
 }
 
 } // namespace platform::gfx::gl

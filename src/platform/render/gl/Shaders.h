@@ -17,6 +17,7 @@ namespace shaders {
 extern const ShaderSource kLit;
 extern const ShaderSource kDepth;
 extern const ShaderSource kSky;
+extern const ShaderSource kPicture;
 extern const ShaderSource kEffect;
 extern const ShaderSource kUi;
 extern const ShaderSource kBrightPass;

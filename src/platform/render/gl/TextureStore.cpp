@@ -25,18 +25,34 @@ std::vector<std::uint8_t> flipRows(const std::uint8_t* rgba, int width, int heig
     return out;
 }
 
-GLuint upload2d(const std::uint8_t* bottomFirst, int width, int height) {
+bool pixelsMatch(int width, int height, std::span<const std::uint8_t> rgba) {
+    return width > 0 && height > 0 && rgba.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+}
+
+// Pictures repeat and have mipmaps; render textures are drawn into whole, so they clamp
+// and keep one level (their mipmaps would go stale at every frame drawn).
+GLuint upload2d(const std::uint8_t* bottomFirst, int width, int height, bool mipmapped = true) {
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, bottomFirst);
-    glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    if (mipmapped) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mipmapped ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mipmapped ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     return name;
+}
+
+void setCubemapSampling() {
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
 }
 
 } // namespace
@@ -54,7 +70,8 @@ TextureStore::TextureStore() {
 }
 
 TextureStore::~TextureStore() {
-    for (const Entry& entry : entries_) {
+    for (Entry& entry : entries_) {
+        releaseFramebuffer(entry);
         glDeleteTextures(1, &entry.name);
     }
     glDeleteTextures(1, &white_);
@@ -68,6 +85,16 @@ TextureId TextureStore::add(Entry entry) {
 
 const TextureStore::Entry* TextureStore::find(TextureId id) const {
     return id >= 1 && id <= entries_.size() ? &entries_[id - 1] : nullptr;
+}
+
+TextureStore::Entry* TextureStore::find(TextureId id) {
+    return id >= 1 && id <= entries_.size() ? &entries_[id - 1] : nullptr;
+}
+
+void TextureStore::releaseFramebuffer(Entry& entry) {
+    glDeleteFramebuffers(1, &entry.framebuffer);
+    glDeleteRenderbuffers(1, &entry.depth);
+    entry.framebuffer = entry.depth = 0;
 }
 
 TextureId TextureStore::loadFile(const std::string& key, const std::string& path) {
@@ -89,12 +116,77 @@ TextureId TextureStore::loadFile(const std::string& key, const std::string& path
 }
 
 TextureId TextureStore::create(int width, int height, std::span<const std::uint8_t> rgba) {
-    if (width <= 0 || height <= 0 || rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+    if (!pixelsMatch(width, height, rgba)) {
         logLine("render: texture pixels do not match " + std::to_string(width) + "x" + std::to_string(height));
         return kNoTexture;
     }
     const std::vector<std::uint8_t> rows = flipRows(rgba.data(), width, height);
     return add({upload2d(rows.data(), width, height), false, width, height});
+}
+
+TextureId TextureStore::createRenderTexture(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        logLine("render: a render texture needs a size, not " + std::to_string(width) + "x" + std::to_string(height));
+        return kNoTexture;
+    }
+    const std::vector<std::uint8_t> clear(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+    Entry entry{upload2d(clear.data(), width, height, false), false, width, height};
+    entry.mipmapped = false;
+    entry.renderTexture = true;
+    return add(entry);
+}
+
+bool TextureStore::write(TextureId id, int width, int height, std::span<const std::uint8_t> rgba) {
+    Entry* entry = find(id);
+    if (entry == nullptr || entry->cube) {
+        logLine("render: pixels written to texture " + std::to_string(id) + ", which is no 2D texture");
+        return false;
+    }
+    if (!pixelsMatch(width, height, rgba)) {
+        logLine("render: texture pixels do not match " + std::to_string(width) + "x" + std::to_string(height));
+        return false;
+    }
+    const std::vector<std::uint8_t> rows = flipRows(rgba.data(), width, height);
+    glBindTexture(GL_TEXTURE_2D, entry->name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (width == entry->width && height == entry->height) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        entry->width = width;
+        entry->height = height;
+        // The depth buffer must match the new size: made again at the next draw.
+        releaseFramebuffer(*entry);
+    }
+    if (entry->mipmapped) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+    }
+    return true;
+}
+
+GLuint TextureStore::framebuffer(TextureId id) {
+    Entry* entry = find(id);
+    if (entry == nullptr || !entry->renderTexture) {
+        return 0;
+    }
+    if (entry->framebuffer != 0) {
+        return entry->framebuffer;
+    }
+    glGenFramebuffers(1, &entry->framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, entry->framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, entry->name, 0);
+    glGenRenderbuffers(1, &entry->depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, entry->depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, entry->width, entry->height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, entry->depth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        logLine("render: cannot draw into a " + std::to_string(entry->width) + "x" + std::to_string(entry->height) +
+                " render texture");
+        releaseFramebuffer(*entry);
+    }
+    return entry->framebuffer;
 }
 
 TextureId TextureStore::loadCubemap(const std::string& key, const std::array<std::string, 6>& paths) {
@@ -120,14 +212,29 @@ TextureId TextureStore::loadCubemap(const std::string& key, const std::array<std
         // Cube faces are addressed top row first, as the pictures are stored.
         glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.get());
     }
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    setCubemapSampling();
     const TextureId id = add({name, true, size, size});
     byKey_.emplace(key, id);
     return id;
+}
+
+TextureId TextureStore::createCubemap(int size, const std::array<std::span<const std::uint8_t>, 6>& faces) {
+    for (const std::span<const std::uint8_t>& face : faces) {
+        if (!pixelsMatch(size, size, face)) {
+            logLine("render: cube map faces must each be " + std::to_string(size) + "x" + std::to_string(size) + " pixels");
+            return kNoTexture;
+        }
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (GLenum face = 0; face < 6; ++face) {
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     faces[face].data());
+    }
+    setCubemapSampling();
+    return add({name, true, size, size});
 }
 
 GLuint TextureStore::texture2d(TextureId id) const {

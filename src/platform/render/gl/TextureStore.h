@@ -26,6 +26,13 @@ public:
     TextureId loadFile(const std::string& key, const std::string& path);
     TextureId create(int width, int height, std::span<const std::uint8_t> rgba);
     TextureId loadCubemap(const std::string& key, const std::array<std::string, 6>& paths);
+    TextureId createCubemap(int size, const std::array<std::span<const std::uint8_t>, 6>& faces);
+    TextureId createRenderTexture(int width, int height);
+    // See Renderer::writeTexturePixels.
+    bool write(TextureId id, int width, int height, std::span<const std::uint8_t> rgba);
+    // A framebuffer drawing into render texture ID, with a depth buffer of its size, made
+    // on first use; 0 when ID is no render texture or the driver refuses it.
+    GLuint framebuffer(TextureId id);
 
     GLuint texture2d(TextureId id) const;
     // The white cube when `id` is no cube map.
@@ -40,8 +47,14 @@ private:
         bool cube = false;
         int width = 1;
         int height = 1;
+        bool mipmapped = true;
+        bool renderTexture = false;
+        GLuint framebuffer = 0;  // render textures, once drawn into
+        GLuint depth = 0;
     };
     const Entry* find(TextureId id) const;
+    Entry* find(TextureId id);
+    static void releaseFramebuffer(Entry& entry);
     TextureId add(Entry entry);
 
     std::vector<Entry> entries_;  // id - 1 indexes here

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvalis_app {
+
+// Generates the level scene OUT from the track file TRACK_FILE, with the asset folders set
+// up: every problem of the track, its music or the scene made is printed and nothing is
+// written then.
+bool makeLevelFromTrack(const std::string& trackFile, const std::filesystem::path& out);
+
+// A level made from a song of one's own, into an asset folder.
+struct SongLevelRequest {
+    std::filesystem::path song;
+    std::filesystem::path assets; // the folder written to
+    std::filesystem::path scene;  // the scene file, relative paths inside ASSETS
+    std::string name;             // empty: the scene file's stem
+    std::string density = "normal";
+    unsigned seed = 1;
+};
+
+// Analyses the song, writes its clip, its track and its scene into the asset folder and adds
+// the level to the folder's build list, printing where each went; false, with the cause
+// printed, when any step fails. Returns the level's name.
+std::optional<std::string> makeSongLevel(const SongLevelRequest& request);
+
+// `make-level --from-audio SONG ...`: ARGS are make-level's.
+int makeLevelFromAudio(const std::vector<std::string>& args);
+
+} // namespace corvalis_app
