@@ -16,6 +16,8 @@
 #include "Track.h"
 #include "TrackLayout.h"
 #include "TrackPath.h"
+#include "inGame/MovePosition.h"
+#include "inGame/UpRoad.h"
 #include "main/GuideTap.h"
 #include "main/MainLine.h"
 #include "platform/core/World.h"
@@ -24,7 +26,8 @@
 namespace corvalis_app {
 namespace {
 
-constexpr const char* kUsage = "usage: corvalis bench stress --segments S [--frames F] [--fps 120]\n";
+constexpr const char* kUsage =
+    "usage: corvalis bench stress --segments S [--frames F] [--fps 120] [--up-roads N]\n";
 // Frames played when --frames is not given: the whole track, but no more than the 83 seconds
 // (166 runs) of the peer workload we compare against.
 constexpr double kDefaultMaxFrames = 9960;
@@ -33,6 +36,7 @@ struct StressOptions {
     int segments = 0;
     std::uint64_t frames = 0; // 0: the default
     double fps = 120;
+    int upRoads = 0; // per run
 };
 
 bool parseWhole(const std::string& text, double low, double high, double& out) {
@@ -58,6 +62,8 @@ bool parseOptions(const std::vector<std::string>& args, StressOptions& options) 
             options.frames = static_cast<std::uint64_t>(value);
         } else if (flag == "--fps" && parseWhole(args[i + 1], 1, 10000, value)) {
             options.fps = value;
+        } else if (flag == "--up-roads" && parseWhole(args[i + 1], 0, 100, value) && value == std::floor(value)) {
+            options.upRoads = static_cast<int>(value);
         } else {
             return false;
         }
@@ -89,6 +95,13 @@ levelgen::Track stressTrack(int segments) {
     return track;
 }
 
+// The point ALONG units into run SEGMENT: one run is one leg of the path (a search along the
+// path from its start for each point would make the set-up quadratic in S).
+levelgen::Point pointOnRun(const levelgen::TrackPath& path, int segment, double along) {
+    const levelgen::Leg& leg = path.legs()[static_cast<std::size_t>(segment)];
+    return leg.start + leg.direction * along;
+}
+
 // Two diamonds on each run, a third and two thirds along it, at the line's centre height: the
 // line passes through both. Top-level objects without a renderer: nothing is drawn here.
 void addDiamonds(nlohmann::json& level, const levelgen::Track& track, int segments) {
@@ -100,10 +113,71 @@ void addDiamonds(nlohmann::json& level, const levelgen::Track& track, int segmen
     for (int segment = 0; segment < segments; ++segment) {
         for (const double third : {1.0 / 3.0, 2.0 / 3.0}) {
             nlohmann::json gem = scene::object("Diamond");
-            gem["position"] = scene::vec(path.pointAt((segment + third) * run));
+            gem["position"] = scene::vec(pointOnRun(path, segment, third * run));
             gem["components"] = {scene::component("SphereCollider", {{"isTrigger", true}, {"radius", kDiamondRadius}}),
                                  scene::component("Diamond")};
             objects.push_back(std::move(gem));
+        }
+    }
+}
+
+// One timed-sequence mover per run, as the peer workload has: a trigger volume across the
+// path halfway along the run (the line passes through it) that raises one of the decoration
+// boxes beside that run 2 units over half a second, in-out-sine.
+void addMovers(nlohmann::json& level, const levelgen::Track& track, int segments) {
+    namespace scene = levelgen::scene;
+    constexpr double kRise = 2;
+    constexpr double kRiseSeconds = 0.5;
+    constexpr int kInOutSine = 4;
+    nlohmann::json& objects = level["objects"];
+    std::vector<std::size_t> decorations;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (objects[i].value("template", "") == levelgen::templates::Decoration) {
+            decorations.push_back(i);
+        }
+    }
+    if (decorations.empty()) {
+        return;
+    }
+    const levelgen::TrackPath path(track, levelgen::roadEndBeat(track));
+    const double run = track.distanceAt(1);
+    for (int segment = 0; segment < segments; ++segment) {
+        // The layout places each run's boxes after the last run's: this one stands by run SEGMENT.
+        nlohmann::json& box = objects[decorations[decorations.size() * segment / segments]];
+        const std::string id = "moved" + std::to_string(segment);
+        box["id"] = id;
+        const nlohmann::json& at = box["position"];
+        const levelgen::Point raised{at[0].get<double>(), at[1].get<double>() + kRise, at[2].get<double>()};
+
+        nlohmann::json trigger = scene::object("MoverTrigger");
+        trigger["position"] = scene::vec(pointOnRun(path, segment, 0.5 * run));
+        trigger["rotation"] = scene::vec(path.legs()[segment].heading);
+        nlohmann::json step{{"Pos", scene::vec(raised)}, {"PosTime", kRiseSeconds}, {"WaitTime", 0}};
+        trigger["components"] = {
+            scene::component("BoxCollider", {{"isTrigger", true}, {"size", scene::vec(levelgen::Point{1.5, 2, 0.5})}}),
+            scene::component("MovePosition", {{"AnimationObject", scene::refTo(id)},
+                                              {"Position", nlohmann::json::array({step})},
+                                              {"SetEase", kInOutSine}})};
+        objects.push_back(std::move(trigger));
+    }
+}
+
+// PER_RUN rising pieces beside each run, each waiting for the line with its distance test
+// every frame until it rises: what a level full of UpRoads costs while the line is elsewhere.
+void addUpRoads(nlohmann::json& level, const levelgen::Track& track, int segments, int perRun) {
+    namespace scene = levelgen::scene;
+    constexpr double kBeside = 3;
+    const levelgen::TrackPath path(track, levelgen::roadEndBeat(track));
+    const double run = track.distanceAt(1);
+    nlohmann::json& objects = level["objects"];
+    for (int segment = 0; segment < segments; ++segment) {
+        for (int i = 0; i < perRun; ++i) {
+            const levelgen::Leg& leg = path.legs()[segment];
+            const levelgen::Point across{leg.direction.z, 0, -leg.direction.x};
+            nlohmann::json piece = scene::object("RisingPiece");
+            piece["position"] = scene::vec(pointOnRun(path, segment, (i + 0.5) / perRun * run) + across * kBeside);
+            piece["components"] = {scene::component("UpRoad", {{"oldVersion", true}, {"diffdis", 4}})};
+            objects.push_back(std::move(piece));
         }
     }
 }
@@ -143,6 +217,8 @@ int benchStress(const std::vector<std::string>& args) {
     const platform::LoadResult loaded = [&] {
         nlohmann::json scene = levelgen::makeTrackScene(track);
         addDiamonds(scene, track, options.segments);
+        addMovers(scene, track, options.segments);
+        addUpRoads(scene, track, options.segments, options.upRoads);
         generateSeconds = secondsSince(setUpStart);
         return platform::SceneLoader::loadScene(world, scene, "stress");
     }();
@@ -178,6 +254,16 @@ int benchStress(const std::vector<std::string>& args) {
     }
     std::sort(frameTimes.begin(), frameTimes.end());
 
+    const auto movers = world.findComponents<Tessaro::inGame::MovePosition>();
+    int fired = 0;
+    for (const auto* mover : movers) {
+        fired += mover->Entered ? 1 : 0;
+    }
+    const auto upRoads = world.findComponents<Tessaro::inGame::UpRoad>();
+    int risen = 0;
+    for (const auto* piece : upRoads) {
+        risen += piece->Unentered ? 0 : 1;
+    }
     int turned = 0;
     for (const auto* guide : world.findComponents<Tessaro::main::GuideTap>()) {
         turned += guide->Done ? 1 : 0;
@@ -191,6 +277,10 @@ int benchStress(const std::vector<std::string>& args) {
     std::printf("line: (%.3f, %.3f, %.3f), last segment reached %d of %d (%d corners turned)\n", at.x, at.y, at.z,
                 std::min(turned + 1, options.segments), options.segments, turned);
     std::printf("diamonds collected: %d of %zu\n", line->DiamondCount, diamonds);
+    std::printf("movers fired: %d of %zu\n", fired, movers.size());
+    if (options.upRoads > 0) {
+        std::printf("rising pieces risen: %d of %zu\n", risen, upRoads.size());
+    }
     std::printf("set-up: %.3f s (generate %.3f s, load %.3f s)\n", setUpSeconds, generateSeconds,
                 setUpSeconds - generateSeconds);
     std::printf("frame CPU: median %.4f ms, p99 %.4f ms, slowest %.4f ms\n", percentile(frameTimes, 0.5),
@@ -200,7 +290,7 @@ int benchStress(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration registration{
-    "bench", "bench stress --segments S [--frames F] [--fps 120]   play a generated stress level headless and "
+    "bench", "bench stress --segments S [--frames F] [--fps 120] [--up-roads N]   play a generated stress level headless and "
              "report set-up, frame CPU time and memory",
     &benchStress};
 

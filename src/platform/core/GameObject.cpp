@@ -9,6 +9,12 @@ GameObject::GameObject(World& world, Handle handle, std::string name)
 
 GameObject::~GameObject() = default;
 
+void GameObject::setTag(std::string tag) {
+    if (tag != tag_) {
+        world_.retag(*this, std::move(tag));
+    }
+}
+
 void GameObject::setActive(bool active) { world_.setObjectActive(*this, active); }
 
 Component& GameObject::addComponent(const ComponentType& type) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,7 +32,8 @@ public:
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
     const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    // The World's index of objects by tag follows the change at once.
+    void setTag(std::string tag);
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
 
     bool activeSelf() const { return activeSelf_; }
@@ -78,6 +80,9 @@ private:
     bool activeInHierarchy_ = true;
     bool destroyRequested_ = false;
     bool keepAcrossScenes_ = false;
+    // Creation order, for the World's searches; this object's place in its tag's bucket.
+    std::uint64_t serial_ = 0;
+    std::uint32_t tagSlot_ = 0;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -1,6 +1,7 @@
 #include "platform/core/World.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "platform/core/Assert.h"
@@ -52,6 +53,8 @@ GameObject& World::createObject(std::string name, GameObject* parent) {
     slot.object = std::make_unique<GameObject>(*this, Handle{index, slot.generation}, std::move(name));
     GameObject& object = *slot.object;
     ++liveObjects_;
+    object.serial_ = nextSerial_++;
+    addToTagIndex(object);
     if (parent) {
         parent->transform().children_.push_back(&object);
         object.transform().parent_ = parent;
@@ -163,20 +166,55 @@ GameObject* World::findObject(std::string_view name) const {
     return found;
 }
 
+namespace {
+
+bool searchable(const GameObject* object) { return object->activeInHierarchy() && !object->destroyRequested(); }
+
+} // namespace
+
 std::vector<GameObject*> World::findObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> found;
-    visitActive([&](GameObject& object) {
-        if (object.tag() == tag) {
-            found.push_back(&object);
-        }
-        return false;
-    });
+    if (auto bucket = byTag_.find(tag); bucket != byTag_.end()) {
+        std::ranges::copy_if(bucket->second, std::back_inserter(found), searchable);
+        std::ranges::sort(found, {}, [](const GameObject* object) { return object->serial_; });
+    }
     return found;
 }
 
 GameObject* World::findObjectWithTag(std::string_view tag) const {
-    auto found = findObjectsWithTag(tag);
-    return found.empty() ? nullptr : found.front();
+    GameObject* first = nullptr;
+    if (auto bucket = byTag_.find(tag); bucket != byTag_.end()) {
+        for (GameObject* object : bucket->second) {
+            if (searchable(object) && (first == nullptr || object->serial_ < first->serial_)) {
+                first = object;
+            }
+        }
+    }
+    return first;
+}
+
+void World::retag(GameObject& object, std::string tag) {
+    removeFromTagIndex(object);
+    object.tag_ = std::move(tag);
+    addToTagIndex(object);
+}
+
+void World::addToTagIndex(GameObject& object) {
+    auto bucket = byTag_.find(object.tag_);
+    if (bucket == byTag_.end()) {
+        bucket = byTag_.emplace(object.tag_, std::vector<GameObject*>{}).first;
+    }
+    object.tagSlot_ = static_cast<std::uint32_t>(bucket->second.size());
+    bucket->second.push_back(&object);
+}
+
+void World::removeFromTagIndex(GameObject& object) {
+    auto bucket = byTag_.find(object.tag_);
+    check(bucket != byTag_.end() && bucket->second[object.tagSlot_] == &object, "an object missing from the tag index");
+    std::vector<GameObject*>& holders = bucket->second;
+    holders[object.tagSlot_] = holders.back();
+    holders[object.tagSlot_]->tagSlot_ = object.tagSlot_;
+    holders.pop_back();
 }
 
 // ---------------------------------------------------------------- components
@@ -594,6 +632,7 @@ void World::releaseObject(GameObject& object) {
         releaseComponent(*component);
     }
     object.components_.clear();
+    removeFromTagIndex(object);
     auto& slot = objectSlots_[object.handle().index];
     ++slot.generation;
     freeObjectSlots_.push_back(object.handle().index);

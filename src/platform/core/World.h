@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/Clock.h"
@@ -54,7 +55,8 @@ public:
     std::size_t objectCount() const { return liveObjects_; }
     const std::vector<GameObject*>& rootObjects() const { return roots_; }
 
-    // --- searches (active objects only, in creation order)
+    // --- searches (active objects only, in creation order). By tag: a look-up in the
+    // index of tags, never a walk of the scene; it costs the objects that hold the tag.
     template <class T>
     T* findComponent() const;
     template <class T>
@@ -85,6 +87,8 @@ public:
     void setComponentEnabled(Component& component, bool enabled);
     void setObjectActive(GameObject& object, bool active);
     void noteMoved(GameObject& object);
+    // GameObject::setTag's work: moves OBJECT to the bucket of TAG.
+    void retag(GameObject& object, std::string tag);
     // Objects with a move listener whose world pose changed since the last call.
     std::vector<Handle> takeMovedObjects();
 
@@ -113,6 +117,11 @@ private:
         Component* component = nullptr;
         std::uint32_t generation = 1;
     };
+    // Heterogeneous look-up, so a search by tag makes no string.
+    struct TagHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view tag) const { return std::hash<std::string_view>{}(tag); }
+    };
     struct PendingDestroy {
         Handle object;
         double at = 0;
@@ -133,6 +142,8 @@ private:
     void applyDestruction();
     void markForDestruction(GameObject& object);
     void releaseObject(GameObject& object);
+    void addToTagIndex(GameObject& object);
+    void removeFromTagIndex(GameObject& object);
     void releaseComponent(Component& component);
     template <class Send>
     void sendToComponents(GameObject& object, Send send);
@@ -146,6 +157,10 @@ private:
     std::vector<std::uint32_t> freeComponentSlots_;
     std::vector<GameObject*> roots_;
     std::size_t liveObjects_ = 0;
+    std::uint64_t nextSerial_ = 0;
+    // Every live object under its tag, active or not (searches filter), in no order: a
+    // removal swaps the last one into its place.
+    std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> byTag_;
     std::vector<std::vector<Component*>> byType_;
     std::vector<Component*> updateList_;
     std::vector<Component*> lateUpdateList_;

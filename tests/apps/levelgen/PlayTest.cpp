@@ -82,19 +82,23 @@ TEST_F(PlayTest, AutoplayWinsTheDemoPerfectlyTheSameWayEveryTime) {
     EXPECT_EQ(logs[0].substr(logs[0].rfind("won:")), "won: 100 %, 3 crowns, 10/10 diamonds\n");
 }
 
-// The stress level really plays: its automatic guides turn the line at every corner, and it
-// picks up the diamonds it passes.
+// The stress level really plays: its automatic guides turn the line at every corner, it
+// picks up the diamonds it passes and fires the movers halfway along each run.
 TEST_F(PlayTest, StressBenchPlaysItsGeneratedLevel) {
     ASSERT_EQ(runCorvalis("bench stress --segments 10 --frames 200", folder_), 0) << readFile(folder_ / "err");
     const std::string report = readFile(folder_ / "out");
     // 10 legs: a line, 10 road blocks, 11 corner squares, 100 decorations, 9 guides and their
-    // parent, 20 diamonds. In 200 frames the line runs 24.9 units: 3 legs and the first diamond
-    // of the fourth, 2.5 units into it.
-    for (const char* expected : {"segments: 10\n", "objects: 152\n", "frames: 200 at 120 fps\n",
+    // parent, 20 diamonds, 10 mover triggers. In 200 frames the line runs 24.9 units: 3 legs and
+    // the first diamond of the fourth, 2.5 units into it, short of its mover.
+    for (const char* expected : {"segments: 10\n", "objects: 162\n", "frames: 200 at 120 fps\n",
                                  "line: (15.000, 0.000, 9.875), last segment reached 4 of 10 (3 corners turned)",
-                                 "diamonds collected: 7 of 20\n"}) {
+                                 "diamonds collected: 7 of 20\n", "movers fired: 3 of 10\n"}) {
         EXPECT_NE(report.find(expected), std::string::npos) << expected << "\n" << report;
     }
+    ASSERT_EQ(runCorvalis("bench stress --segments 10 --frames 200 --up-roads 2", folder_), 0)
+        << readFile(folder_ / "err");
+    EXPECT_NE(readFile(folder_ / "out").find("objects: 182\n"), std::string::npos);
+    EXPECT_NE(readFile(folder_ / "out").find("rising pieces risen: "), std::string::npos);
     EXPECT_EQ(runCorvalis("bench stress --segments 0", folder_), 2);
 }
 
