@@ -26,6 +26,8 @@
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/UiSystem.h"
+#include "platform/video/MediaVideoDecoder.h"
+#include "platform/video/VideoSystem.h"
 #include "platform/window/FramePacer.h"
 
 namespace corvalis_app {
@@ -172,6 +174,7 @@ int runWindow(const PlayOptions& options, platform::present::Display& display) {
     auto& bridge = world.system<platform::present::RenderBridge>();
     const platform::PixelSize size = window.drawableSize();
     bridge.attach(renderer, {static_cast<float>(size.width), static_cast<float>(size.height)});
+    world.system<platform::VideoSystem>().setDecoder(std::make_unique<platform::MediaVideoDecoder>(bridge.frameSink()));
     auto& ui = world.system<platform::UiSystem>();
     auto& application = world.system<platform::Application>();
     application.setLinkOpener([&window](const std::string& url) { return window.openLink(url); });

@@ -1,5 +1,6 @@
 // `corvalis shot`: a headless run on the deterministic clock, like `corvalis run`, whose
 // last frame is drawn offscreen to a PNG.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include "platform/present/RenderBridge.h"
 #include "platform/scene/SceneLoader.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/video/MediaVideoDecoder.h"
+#include "platform/video/VideoSystem.h"
 
 namespace corvalis_app {
 namespace {
@@ -92,6 +95,9 @@ int playAndDraw(const ShotOptions& options, InputScript& script, platform::gfx::
     platform::World world;
     auto& bridge = world.system<platform::present::RenderBridge>();
     bridge.attach(renderer, {static_cast<float>(options.width), static_cast<float>(options.height)});
+    // Videos show in the picture; waiting for each of their frames keeps the shot exact.
+    world.system<platform::VideoSystem>().setDecoder(std::make_unique<platform::MediaVideoDecoder>(
+        bridge.frameSink(), platform::MediaVideoDecoder::Options{std::chrono::seconds(10)}));
     const auto issues = loadForRun(world, run);
     if (!issues.empty()) {
         std::fprintf(stderr, "corvalis shot: the scene did not load:\n%s", platform::describeIssues(issues).c_str());

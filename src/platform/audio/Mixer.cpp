@@ -65,36 +65,71 @@ void Mixer::collect() {
         }
         if (slot.stopping || (slot.oneShot && voice.state == VoiceState::Ended)) {
             slot.clip.reset(); // the callback no longer reads it: free it here, never in the callback
+            slot.stream.reset();
             slot.inUse = false;
             slot.stopping = false;
         }
     }
 }
 
+Mixer::Slot* Mixer::claimSlot(const std::string& what) {
+    collect();
+    const auto free = std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.inUse; });
+    if (free == slots_.end()) {
+        Log::write("audio: all " + std::to_string(kMaxVoices) + " voices are busy; '" + what + "' is not played");
+        return nullptr;
+    }
+    Slot& slot = *free;
+    slot.generation = slot.generation + 1 == 0 ? 1 : slot.generation + 1;
+    slot.inUse = true;
+    slot.stopping = false;
+    return &slot;
+}
+
+std::int64_t Mixer::playableFrames(const Slot& slot) { return slot.stream ? kOpenEnd : slot.clip->frames(); }
+
 VoiceId Mixer::start(std::shared_ptr<const AudioClip> clip, const VoiceStart& how) {
     if (!clip) {
         clip = AudioClip::silent("(no clip)");
     }
-    collect();
-    const auto free = std::find_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.inUse; });
-    if (free == slots_.end()) {
-        Log::write("audio: all " + std::to_string(kMaxVoices) + " voices are busy; '" + clip->name() + "' is not played");
+    Slot* claimed = claimSlot(clip->name());
+    if (!claimed) {
         return {};
     }
-    const auto index = static_cast<std::uint32_t>(free - slots_.begin());
-    Slot& slot = *free;
-    slot.generation = slot.generation + 1 == 0 ? 1 : slot.generation + 1;
-    slot.inUse = true;
+    Slot& slot = *claimed;
+    const auto index = static_cast<std::uint32_t>(claimed - slots_.data());
     slot.oneShot = how.oneShot;
     slot.loop = how.loop;
-    slot.stopping = false;
     slot.clip = std::move(clip);
+    slot.stream.reset();
     const std::int64_t frames = slot.clip->frames();
     const std::int64_t first =
         how.loop && frames > 0 ? ((how.startFrame % frames) + frames) % frames : std::clamp<std::int64_t>(how.startFrame, 0, frames);
     const bool heldAtEnd = !how.loop && first >= frames;
     const VoiceStatus intent{true, !how.paused && !heldAtEnd, how.paused && !heldAtEnd, first};
-    send(slot, index, Command{CommandKind::Start, 0, 0, 0, slot.clip.get(), first, how.volume, how.loop, how.paused}, true,
+    send(slot, index,
+         Command{CommandKind::Start, 0, 0, 0, slot.clip.get(), first, how.volume, how.loop, how.paused, nullptr}, true,
+         intent);
+    return VoiceId{index, slot.generation};
+}
+
+VoiceId Mixer::startStream(std::shared_ptr<AudioStream> stream, const VoiceStart& how) {
+    if (!stream) {
+        return {};
+    }
+    Slot* claimed = claimSlot("(stream)");
+    if (!claimed) {
+        return {};
+    }
+    Slot& slot = *claimed;
+    const auto index = static_cast<std::uint32_t>(claimed - slots_.data());
+    slot.oneShot = false;
+    slot.loop = false;
+    slot.clip.reset();
+    slot.stream = std::move(stream);
+    const VoiceStatus intent{true, !how.paused, how.paused, 0};
+    send(slot, index,
+         Command{CommandKind::Start, 0, 0, 0, nullptr, 0, how.volume, false, how.paused, slot.stream.get()}, true,
          intent);
     return VoiceId{index, slot.generation};
 }
@@ -104,25 +139,25 @@ void Mixer::pause(VoiceId voice) {
         VoiceStatus intent = statusAt(*slot, voice.slot, renderHead());
         intent.playing = false;
         intent.paused = true;
-        send(*slot, voice.slot, Command{CommandKind::Pause, 0, 0, 0, nullptr, 0, 0, false, false}, true, intent);
+        send(*slot, voice.slot, Command{CommandKind::Pause, 0, 0, 0, nullptr, 0, 0, false, false, nullptr}, true, intent);
     }
 }
 
 void Mixer::resume(VoiceId voice) {
     if (Slot* slot = slotFor(voice)) {
         VoiceStatus intent = statusAt(*slot, voice.slot, renderHead());
-        const std::int64_t frames = slot->clip->frames();
+        const std::int64_t frames = playableFrames(*slot);
         const bool playable = slot->loop ? frames > 0 : intent.positionFrames < frames;
         intent.playing = playable;
         intent.paused = !playable && intent.paused;
-        send(*slot, voice.slot, Command{CommandKind::Resume, 0, 0, 0, nullptr, 0, 0, false, false}, true, intent);
+        send(*slot, voice.slot, Command{CommandKind::Resume, 0, 0, 0, nullptr, 0, 0, false, false, nullptr}, true, intent);
     }
 }
 
 void Mixer::seek(VoiceId voice, std::int64_t frame) {
     if (Slot* slot = slotFor(voice)) {
         VoiceStatus intent = statusAt(*slot, voice.slot, renderHead());
-        const std::int64_t frames = slot->clip->frames();
+        const std::int64_t frames = playableFrames(*slot);
         intent.positionFrames = slot->loop && frames > 0 ? ((frame % frames) + frames) % frames
                                                          : std::clamp<std::int64_t>(frame, 0, frames);
         if (!slot->loop && intent.positionFrames >= frames) {
@@ -130,26 +165,26 @@ void Mixer::seek(VoiceId voice, std::int64_t frame) {
         } else if (!intent.playing) {
             intent.paused = true;
         }
-        send(*slot, voice.slot, Command{CommandKind::Seek, 0, 0, 0, nullptr, frame, 0, false, false}, true, intent);
+        send(*slot, voice.slot, Command{CommandKind::Seek, 0, 0, 0, nullptr, frame, 0, false, false, nullptr}, true, intent);
     }
 }
 
 void Mixer::setVolume(VoiceId voice, float volume) {
     if (Slot* slot = slotFor(voice)) {
-        send(*slot, voice.slot, Command{CommandKind::Volume, 0, 0, 0, nullptr, 0, volume, false, false}, false, {});
+        send(*slot, voice.slot, Command{CommandKind::Volume, 0, 0, 0, nullptr, 0, volume, false, false, nullptr}, false, {});
     }
 }
 
 void Mixer::setLooping(VoiceId voice, bool loop) {
     if (Slot* slot = slotFor(voice)) {
         slot->loop = loop;
-        send(*slot, voice.slot, Command{CommandKind::Loop, 0, 0, 0, nullptr, 0, 0, loop, false}, false, {});
+        send(*slot, voice.slot, Command{CommandKind::Loop, 0, 0, 0, nullptr, 0, 0, loop, false, nullptr}, false, {});
     }
 }
 
 void Mixer::stop(VoiceId voice) {
     if (Slot* slot = slotFor(voice)) {
-        send(*slot, voice.slot, Command{CommandKind::Stop, 0, 0, 0, nullptr, 0, 0, false, false}, false, {});
+        send(*slot, voice.slot, Command{CommandKind::Stop, 0, 0, 0, nullptr, 0, 0, false, false, nullptr}, false, {});
         slot->stopping = true;
     }
 }
@@ -200,8 +235,8 @@ void Mixer::voiceOutput(VoiceId voice, int channel, std::int64_t nowNanos, std::
     std::fill(out.begin(), out.end(), 0.0f);
     const Slot* slot = slotFor(voice);
     const VoiceStatus now = status(voice, nowNanos);
-    if (!slot || !now.playing) {
-        return;
+    if (!slot || !slot->clip || !now.playing) {
+        return; // a stream keeps no history of what it played
     }
     const VoiceSnapshot& shared = snapshots_.read().voices[voice.slot];
     const float gain = (shared.generation == slot->generation ? shared.volume : 1.0f) * kPcmScale;
@@ -234,8 +269,9 @@ void Mixer::apply(const Command& command) {
     VoiceSnapshot& shared = voice.shared;
     if (command.kind == CommandKind::Start) {
         voice.clip = command.clip;
+        voice.stream = command.stream;
         shared.generation = command.generation;
-        shared.clipFrames = command.clip->frames();
+        shared.clipFrames = command.stream ? kOpenEnd : command.clip->frames();
         shared.loop = command.flag;
         shared.volume = command.volume;
         voice.position = clampToClip(voice, command.frame);
@@ -291,6 +327,7 @@ void Mixer::apply(const Command& command) {
     case CommandKind::Stop:
         shared.state = VoiceState::Free;
         voice.clip = nullptr;
+        voice.stream = nullptr;
         break;
     case CommandKind::Start:
         break;
@@ -298,6 +335,11 @@ void Mixer::apply(const Command& command) {
 }
 
 void Mixer::mixVoice(Voice& voice, std::span<float> interleaved, float gain) {
+    if (voice.stream) {
+        voice.stream->mixInto(interleaved, gain * kPcmScale);
+        voice.position += static_cast<std::int64_t>(interleaved.size() / 2);
+        return;
+    }
     const std::int16_t* samples = voice.clip->samples().data();
     const std::int64_t frames = voice.shared.clipFrames;
     const auto wanted = static_cast<std::int64_t>(interleaved.size() / 2);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioStream.h"
 #include "platform/audio/DeviceTiming.h"
 #include "platform/audio/OutputHistory.h"
 #include "platform/audio/PlaybackClock.h"
@@ -62,6 +63,10 @@ public:
     // Returns no voice (and logs) when every voice is busy. The mixer keeps CLIP alive while
     // the voice may still read it.
     VoiceId start(std::shared_ptr<const AudioClip> clip, const VoiceStart& how = {});
+    // A voice that plays STREAM as it is written, with no end (a video's sound): pause, resume,
+    // volume and stop apply; its position counts the frames it has played. HOW's loop, start
+    // frame and one-shot do not apply. The mixer keeps STREAM alive while the voice may read it.
+    VoiceId startStream(std::shared_ptr<AudioStream> stream, const VoiceStart& how = {});
     void pause(VoiceId voice);
     void resume(VoiceId voice);
     void seek(VoiceId voice, std::int64_t frame);
@@ -100,6 +105,7 @@ private:
         float volume;
         bool flag; // loop for Start and Loop
         bool paused;
+        AudioStream* stream; // for Start: played instead of the clip when set
     };
 
     // The callback's view of a voice. A "segment" is a stretch of steady playback: from output
@@ -125,12 +131,14 @@ private:
     struct Voice {
         VoiceSnapshot shared;
         const AudioClip* clip = nullptr;
+        AudioStream* stream = nullptr;
         std::int64_t position = 0;
     };
 
     // Frame-thread record of a voice slot.
     struct Slot {
         std::shared_ptr<const AudioClip> clip;
+        std::shared_ptr<AudioStream> stream;
         std::uint32_t generation = 0;
         bool inUse = false;
         bool oneShot = false;
@@ -142,6 +150,10 @@ private:
     };
 
     Slot* slotFor(VoiceId voice);
+    // Takes a free slot for a new voice; null (and logged) when every voice is busy.
+    Slot* claimSlot(const std::string& what);
+    // The frames a voice on SLOT can play: its clip's, or no end for a stream.
+    static std::int64_t playableFrames(const Slot& slot);
     void send(Slot& slot, std::uint32_t index, Command command, bool movesPosition, const VoiceStatus& intent);
     void flushBacklog();
     std::int64_t renderHead();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/video/VideoSystem.h"
@@ -69,6 +70,55 @@ void VideoPlayback::stop() {
     playing_ = false;
     time_ = 0;
     frame_ = -1;
+    release();
+}
+
+void VideoPlayback::onDisable() { holdSound(false); }
+
+void VideoPlayback::onDestroy() { release(); }
+
+void VideoPlayback::release() {
+    stopSound();
+    VideoSystem* system = world().findSystem<VideoSystem>();
+    const auto output = system ? outputTexture() : nullptr;
+    if (output) {
+        system->decoder().release(*output);
+    }
+}
+
+void VideoPlayback::stopSound() {
+    if (AudioSystem* audio = voice_ ? world().findSystem<AudioSystem>() : nullptr) {
+        audio->engine().mixer().stop(voice_);
+    }
+    voice_ = {};
+    sound_.reset();
+    soundPlaying_ = false;
+}
+
+void VideoPlayback::holdSound(bool playing) {
+    if (playing == soundPlaying_) {
+        return;
+    }
+    soundPlaying_ = playing;
+    if (AudioSystem* audio = voice_ ? world().findSystem<AudioSystem>() : nullptr) {
+        Mixer& mixer = audio->engine().mixer();
+        playing ? mixer.resume(voice_) : mixer.pause(voice_);
+    }
+}
+
+void VideoPlayback::followSound(VideoDecoder& decoder) {
+    const auto output = outputTexture();
+    std::shared_ptr<AudioStream> sound = output ? decoder.sound(*output) : nullptr;
+    if (sound != sound_) {
+        // A new stream: the clip started over.
+        stopSound();
+        if (sound) {
+            voice_ = world().system<AudioSystem>().engine().mixer().startStream(sound, VoiceStart{.paused = !playing_});
+            sound_ = std::move(sound);
+            soundPlaying_ = playing_;
+        }
+    }
+    holdSound(playing_);
 }
 
 std::int64_t VideoPlayback::advance(double dt) {

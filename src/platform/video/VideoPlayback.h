@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "platform/audio/Mixer.h"
 #include "platform/core/Asset.h"
 #include "platform/core/Component.h"
 #include "platform/core/FieldCodec.h"
@@ -19,11 +20,14 @@ enum class VideoRenderMode { CameraFarPlane, CameraNearPlane, RenderTexture, Mat
 
 std::span<const EnumName<VideoRenderMode>> enumNames(VideoRenderMode);
 
+class VideoDecoder;
+
 // Plays a video clip into one place: a full-view plane behind or in front of everything
 // `targetCamera` sees (at opacity `targetCameraAlpha`), `targetTexture`, or the texture
 // property `targetMaterialProperty` of `targetMaterialRenderer`'s own material. The
 // VideoSystem keeps time once a frame and has its decoder present each frame reached; the
-// picture goes to outputTexture(). Registered as "VideoPlayback" in scene files.
+// picture goes to outputTexture(), and the clip's sound (when the decoder gives one) plays
+// through a streaming voice of the world's mixer, paused with the picture. Registered as "VideoPlayback" in scene files.
 class VideoPlayback : public Component {
 public:
     Asset<VideoClip> clip;
@@ -56,19 +60,32 @@ public:
     std::int64_t advance(double dt);
     // Hands the output texture to the target material (material override mode).
     void bindMaterialTarget();
+    // Plays the sound DECODER gives for the output texture, held while the picture is;
+    // called by the VideoSystem after each advance().
+    void followSound(VideoDecoder& decoder);
 
     void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
 
     static void describe(Describer<VideoPlayback>& d);
 
 private:
     bool checkTarget() const;
+    // Silences the sound and lets the decoder drop what it holds for this player.
+    void release();
+    void stopSound();
+    void holdSound(bool playing);
 
     bool playing_ = false;
     double time_ = 0;
     std::int64_t frame_ = -1;
     mutable std::shared_ptr<const Texture> ownTexture_;
     mutable const VideoClip* ownTextureClip_ = nullptr;
+
+    std::shared_ptr<AudioStream> sound_; // what voice_ plays
+    VoiceId voice_;
+    bool soundPlaying_ = false;
 };
 
 } // namespace platform

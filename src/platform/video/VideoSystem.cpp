@@ -16,6 +16,7 @@ void VideoSystem::animate(double deltaSeconds) {
             playback->bindMaterialTarget();
             decoder_->present(*playback->clip.get(), frame, *output);
         }
+        playback->followSound(*decoder_);
     }
 }
 

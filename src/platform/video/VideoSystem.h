@@ -10,7 +10,8 @@ namespace platform {
 class World;
 
 // Keeps time for every active, enabled VideoPlayback once a frame in the animation phase
-// and hands each new frame to its decoder (the null decoder until a backend sets one).
+// and hands each new frame to its decoder: the null decoder (headless runs and tests, which
+// must replay bit for bit) until the game's play mode sets the media decoder.
 class VideoSystem : public WorldSystem {
 public:
     explicit VideoSystem(World& world) : world_(world), decoder_(std::make_unique<NullVideoDecoder>()) {}

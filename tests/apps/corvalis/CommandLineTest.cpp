@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "TempFolder.h"
+#include "TestClip.h"
+#include "platform/scene3d/Texture.h"
 
 namespace {
 
@@ -394,6 +396,32 @@ TEST_F(CommandLineTest, ShotFindsLevelsInTheOwnFolderAndLogsTheEnding) {
     ASSERT_EQ(shot.status, 0) << shot.err;
     EXPECT_GT(fs::file_size(folder_ / "shot.png"), 0u);
     EXPECT_EQ(lastLine(readFile(folder_ / "log")), "time ran out before the first tap");
+}
+
+TEST_F(CommandLineTest, ShotShowsAVideoDecodedFromItsMedia) {
+    const fs::path own = folder_ / "own";
+    std::string error;
+    const corvalis_test::ClipSpec spec{.width = 64, .height = 48, .frameRate = 30, .frameCount = 30};
+    ASSERT_FALSE(corvalis_test::writeTestClipAsset(own, "wall", spec, error).empty()) << error;
+    write(own / "scenes/VideoWall.json", R"({"name": "VideoWall", "objects": [
+      {"id": "cam", "name": "Main Camera", "tag": "MainCamera", "components": [
+        {"type": "Camera", "fields": {"clearFlags": "SolidColor", "backgroundColor": "#000000"}}]},
+      {"name": "Wall", "components": [{"type": "VideoPlayback", "fields": {"clip": "videos/wall.json",
+        "renderMode": "CameraFarPlane", "targetCamera": {"ref": "cam"}}}]}]})");
+    // 31 frames at 60 a second: the first shows frame 0, thirty more are half a second.
+    const Result shot = corvalis({"shot", "VideoWall", "--assets", own.string(), "--frames", "31", "--fps", "60",
+                                  "--size", "64x48", "--prefs", path("prefs"), "-o", path("shot.png")},
+                                 "", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1");
+    ASSERT_EQ(shot.status, 0) << shot.err;
+    const auto image = platform::loadPngTexture(folder_ / "shot.png", error);
+    ASSERT_TRUE(image) << error;
+    const auto at = [&](int x, int y) { return image->pixels().data() + (y * image->width() + x) * 4; };
+    const corvalis_test::Rgb fill = corvalis_test::clipColour(15);
+    EXPECT_NEAR(at(48, 36)[0], fill.r, 16);
+    EXPECT_NEAR(at(48, 36)[1], fill.g, 16);
+    EXPECT_NEAR(at(48, 36)[2], fill.b, 16);
+    EXPECT_GT(at(8, 6)[0], 235) << "the top-left quarter is white, the right way up";
+    EXPECT_GT(at(8, 6)[2], 235);
 }
 
 } // namespace

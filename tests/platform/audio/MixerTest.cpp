@@ -152,3 +152,41 @@ TEST_F(MixerFixture, AnEmptyClipPlaysAsSilenceOfLengthZero) {
 }
 
 } // namespace
+
+// A stream voice plays what was written, in order across the ring's wrap, plays silence
+// where the writer is behind (never waits, never repeats), and holds while paused.
+TEST_F(MixerFixture, AStreamVoicePlaysWhatWasWrittenAndHoldsWhilePaused) {
+    auto stream = std::make_shared<platform::AudioStream>(64);
+    const auto write = [&](int from, int count) {
+        std::vector<std::int16_t> pcm;
+        for (int i = from; i < from + count; ++i) {
+            pcm.insert(pcm.end(), {static_cast<std::int16_t>(i), static_cast<std::int16_t>(-i)});
+        }
+        return stream->write(pcm);
+    };
+    EXPECT_EQ(write(1, 50), 50);
+    EXPECT_EQ(write(51, 50), 14) << "a full ring takes no more";
+    const auto voice = mixer.startStream(stream, VoiceStart{.paused = true});
+    EXPECT_EQ(pull(16)[0], 0.0f) << "started paused";
+
+    mixer.resume(voice);
+    auto out = pull(40);
+    EXPECT_FLOAT_EQ(out[0] * 32768, 1.0f);
+    EXPECT_FLOAT_EQ(out[39 * 2] * 32768, 40.0f);
+    EXPECT_FLOAT_EQ(out[39 * 2 + 1] * 32768, -40.0f);
+    EXPECT_EQ(write(65, 30), 30) << "wraps around the ring";
+    out = pull(60);
+    EXPECT_FLOAT_EQ(out[0] * 32768, 41.0f);
+    EXPECT_FLOAT_EQ(out[53 * 2] * 32768, 94.0f);
+    EXPECT_EQ(out[54 * 2], 0.0f) << "nothing written yet: silence";
+
+    mixer.pause(voice);
+    write(95, 10);
+    EXPECT_EQ(pull(20)[0], 0.0f);
+    mixer.resume(voice);
+    EXPECT_FLOAT_EQ(pull(1)[0] * 32768, 95.0f) << "on from where it held";
+    EXPECT_TRUE(status(voice).playing);
+    mixer.stop(voice);
+    mixer.collect();
+    EXPECT_FALSE(status(voice).alive);
+}
