@@ -118,7 +118,8 @@ Json lineObject(const Track& track, bool dressed) {
     Json line = object("Line");
     line["id"] = ids::Line;
     line["tag"] = "Player";
-    line["position"] = vec(Point{});
+    // A dressed level's line rests on its start base, which lowers it onto the road.
+    line["position"] = vec(dressed ? lineBaseStart() : Point{});
     line["rotation"] = vec(track.firstHeading);
     Json frozen{{"x", true}, {"y", true}, {"z", true}};
     line["components"] = {component("Rigidbody", {{"mass", 1}, {"freezeRotation", frozen}}),
@@ -272,11 +273,11 @@ Json sceneOf(const Track& track, Json settings, Json objects) {
 
 Json makeLevelScene(const Track& track) {
     const TrackLayout layout = layOutTrack(track);
-    Json objects = Json::array({lineObject(track, true), cameraRig(track), sun()});
+    Json objects = Json::array({lineObject(track, true), lineBase(), cameraRig(track), sun()});
     for (Json& part : trackObjects(track, layout)) {
         objects.push_back(std::move(part));
     }
-    addScript(objects, track, layout.roadWidth);
+    addScript(objects, track, layout);
     addEnding(objects, track, layout);
     addCollectibles(objects, layout, true);
     objects.push_back(catchFloor(layout.catchFloor));

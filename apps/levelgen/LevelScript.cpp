@@ -21,6 +21,10 @@ constexpr const char* kSceneryGroup = "Scenery";
 constexpr const char* kTriggerGroup = "Triggers";
 constexpr const char* kSecondaryGroup = "SecondaryLines";
 constexpr const char* kOtherLineMaterial = "materials/OtherLine.json";
+// The launch sinks the base by its DownValue (2) and 0.01 more.
+constexpr double kBaseDrop = 2.01;
+// A cube, so the line it holds turns on it undistorted; its top just under the road's once sunk.
+constexpr double kBaseSize = 2.4;
 // A trigger volume across the road, tall enough for a jumping line.
 constexpr double kTriggerHeight = 3;
 constexpr double kTriggerDepth = 0.5;
@@ -95,23 +99,9 @@ Json group(const char* name) {
     return parent;
 }
 
-void addRoad(Json& parent, const std::vector<Leg>& legs, const Track& track, double roadWidth, double lift) {
-    const auto slab = [&](Point center, double along, platform::Vec3 heading) {
-        center.y = kRoadTop - 0.5 * track.roadHeight + lift;
-        parent["children"].push_back(scene::instance(templates::RoadBlock, center, heading,
-                                                     {roadWidth, track.roadHeight, along}));
-    };
-    for (const Leg& leg : legs) {
-        slab(leg.start + leg.direction * (0.5 * leg.length), leg.length, leg.heading);
-        slab(leg.start, roadWidth, leg.heading);
-    }
-    slab(legs.back().end, roadWidth, legs.back().heading);
-}
-
-// The line, a marker at each of its corners and one at its road's end (its last turn, after
-// which it stops), and the road it runs on.
-void addSecondaryLine(Json& parent, const SecondaryLineSpec& spec, const ScriptValues& values, const Track& track,
-                      double roadWidth) {
+// The line, and a marker at each of its corners and one at its road's end (its last turn,
+// after which it stops).
+void addSecondaryLine(Json& parent, const SecondaryLineSpec& spec, const ScriptValues& values, const Track& track) {
     const Point start = values.secondaryStart(spec);
     const std::vector<Leg> legs = secondaryLegs(track, spec, start);
     const std::string lineId = scriptIds::secondaryLine(spec.name);
@@ -141,14 +131,24 @@ void addSecondaryLine(Json& parent, const SecondaryLineSpec& spec, const ScriptV
                                 {"Tapers", tapers},
                                 {"RevivalUseTapers", spec.revivalUseTapers}})};
     parent["children"].push_back(line);
-    if (spec.road) {
-        addRoad(parent, legs, track, roadWidth, spec.offset.y);
-    }
 }
 
 } // namespace
 
-void addScript(Json& objects, const Track& track, double roadWidth) {
+Point lineBaseStart() { return {0, kBaseDrop, 0}; }
+
+Json lineBase() {
+    Json base = object("LineBase");
+    base["id"] = ids::LineBase;
+    base["position"] = vec(Point{0, kBaseDrop + kRoadTop - 0.01 - 0.5 * kBaseSize, 0});
+    base["scale"] = vec(Point{kBaseSize, kBaseSize, kBaseSize});
+    base["components"] = {component("MeshRenderer", {{"mesh", "cube"}, {"material", "materials/LineBase.json"}}),
+                          component("LineBase")};
+    return base;
+}
+
+void addScript(Json& objects, const Track& track, const TrackLayout& layout) {
+    const double roadWidth = layout.roadWidth;
     if (track.scenery.empty() && track.triggers.empty() && track.secondaryLines.empty()) {
         return;
     }
@@ -166,10 +166,13 @@ void addScript(Json& objects, const Track& track, double roadWidth) {
     }
     Json secondary = group(kSecondaryGroup);
     for (const SecondaryLineSpec& spec : track.secondaryLines) {
-        addSecondaryLine(secondary, spec, values, track, roadWidth);
+        addSecondaryLine(secondary, spec, values, track);
         Json starter = component("StartOtherLine", {{"MainMover", refTo(scriptIds::secondaryLine(spec.name))}});
         triggers["children"].push_back(
             triggerVolume(starterName(spec), spec.startBeat, values, roadWidth, {}, std::nullopt, std::move(starter)));
+    }
+    for (const Box& box : layout.secondaryRoads) {
+        secondary["children"].push_back(scene::instance(templates::RoadBlock, box.center, box.rotation, box.size));
     }
     for (Json* part : {&scenery, &triggers, &secondary}) {
         if (!(*part)["children"].empty()) {

@@ -6,13 +6,20 @@
 #include <nlohmann/json.hpp>
 
 #include "Track.h"
+#include "TrackLayout.h"
 #include "TrackPath.h"
 
 namespace levelgen {
 
+// Where the line stands at load: on its start base, as high above the road as the base sinks.
+Point lineBaseStart();
+
+// The start base: holds the line and the camera until the start page's first tap launches it.
+nlohmann::json lineBase();
+
 // What the track's script puts in the level: its scenery, its trigger volumes, its secondary
-// lines with their markers, starters and roads. ROADWIDTH is the player's road's.
-void addScript(nlohmann::json& objects, const Track& track, double roadWidth);
+// lines with their markers, starters and roads (laid out in LAYOUT).
+void addScript(nlohmann::json& objects, const Track& track, const TrackLayout& layout);
 
 // The track key a scripted object of the scene comes from, and where the fields of each of
 // its components were written ("CameraTrigger" -> "triggers[4].fields").

@@ -76,6 +76,29 @@ void layRoad(const Track& track, const TrackPath& path, TrackLayout& layout, Foo
     grid.add(footprintOf(layout.cornerBlocks.back(), static_cast<int>(legs.size()) - 1));
 }
 
+// Under each secondary line that asks for it, at its height: slabs as the player's road has,
+// which the walls and decorations keep off as they keep off the player's.
+void laySecondaryRoads(const Track& track, const TrackPath& path, TrackLayout& layout, FootprintGrid& grid) {
+    for (const SecondaryLineSpec& line : track.secondaryLines) {
+        if (!line.road) {
+            continue;
+        }
+        const Point start = path.pointAtBeat(line.startBeat) + Point{line.offset.x, line.offset.y, line.offset.z};
+        const std::vector<Leg> legs = secondaryLegs(track, line, start);
+        const auto slabAt = [&](Point center, double along, platform::Vec3 heading) {
+            Box box = slab(center, layout.roadWidth, along, track, heading);
+            box.center.y += line.offset.y;
+            layout.secondaryRoads.push_back(box);
+            grid.add(footprintOf(box, -1));
+        };
+        for (const Leg& leg : legs) {
+            slabAt(leg.start + leg.direction * (0.5 * leg.length), leg.length, leg.heading);
+            slabAt(leg.start, layout.roadWidth, leg.heading);
+        }
+        slabAt(legs.back().end, layout.roadWidth, legs.back().heading);
+    }
+}
+
 void layWalls(const Track& track, const TrackPath& path, TrackLayout& layout, FootprintGrid& grid) {
     if (!track.walls) {
         return;
@@ -237,6 +260,7 @@ TrackLayout layOutTrack(const Track& track) {
     fitCorners(track, layout);
     FootprintGrid grid;
     layRoad(track, path, layout, grid);
+    laySecondaryRoads(track, path, layout, grid);
     layWalls(track, path, layout, grid);
     layDecorations(track, path, layout, grid);
     layEnding(track, path, layout);

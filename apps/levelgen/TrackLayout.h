@@ -65,6 +65,7 @@ struct TrackLayout {
     std::vector<Box> cornerBlocks; // a square at the start, at each corner and at the end
     std::vector<Box> walls;        // ahead of the corners the wall rule picks, and at the end
     std::vector<Box> decorations;
+    std::vector<Box> secondaryRoads; // under the secondary lines that ask for one
     std::vector<Point> corners;    // where the line turns: the tap guides stand there
     std::optional<EndingLayout> ending;
     CollectibleLayout collectibles;

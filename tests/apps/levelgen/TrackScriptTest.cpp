@@ -262,3 +262,44 @@ TEST(TrackScriptTest, ASecondaryLineGetsItsMarkersStarterAndRoad) {
 }
 
 } // namespace
+
+namespace {
+
+// Every dressed level starts on a start base that the start page's tap launches: the line
+// stands on it as high above the road as it sinks, so it comes down onto its start.
+TEST(LevelStartTest, TheLineWaitsOnABaseTheStartPageLaunches) {
+    const Json scene = levelgen::makeLevelScene(parsed(scriptedTrack()));
+    const Json* base = nullptr;
+    const Json* line = nullptr;
+    const Json* canvas = nullptr;
+    for (const Json& object : scene["objects"]) {
+        const std::string name = object.value("name", "");
+        base = name == "LineBase" ? &object : base;
+        line = name == "Line" ? &object : line;
+        canvas = name == "Canvas" ? &object : canvas;
+    }
+    ASSERT_TRUE(base && line && canvas);
+    ASSERT_NE(componentOf(*base, "LineBase"), nullptr);
+    const Json& scale = (*base)["scale"];
+    EXPECT_TRUE(scale[0] == scale[1] && scale[1] == scale[2]) << "the line turns on it undistorted";
+    // Sunk by DownValue + 0.01, the line's centre lands at 0, on the road's top at -0.5, and the
+    // base's top just under the road's.
+    expectVec((*line)["position"], {0, 2.01, 0});
+    const double baseTop = (*base)["position"][1].get<double>() + 0.5 * scale[1].get<double>();
+    EXPECT_NEAR(baseTop - 2.01, -0.51, 1e-4);
+    const Json* page = nullptr;
+    for (const Json& entry : (*canvas)["children"]) {
+        page = entry.value("name", "") == "StartPage" ? &entry : page;
+    }
+    ASSERT_NE(page, nullptr);
+    const Json* button = componentOf(*page, "Button");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ((*button)["fields"]["onClick"],
+              Json::array({{{"target", {{"ref", (*base)["id"]}}}, {"component", "LineBase"}, {"method", "LaunchBase"}}}));
+    // The stress benchmark's bare track has no base.
+    for (const Json& object : levelgen::makeTrackScene(parsed(scriptedTrack()))["objects"]) {
+        EXPECT_NE(object.value("name", ""), "LineBase");
+    }
+}
+
+} // namespace
