@@ -297,7 +297,8 @@ TEST(LevelStartTest, TheLineWaitsOnABaseTheStartPageLaunches) {
     EXPECT_EQ((*button)["fields"]["onClick"],
               Json::array({{{"target", {{"ref", (*base)["id"]}}}, {"component", "LineBase"}, {"method", "LaunchBase"}}}));
     // The stress benchmark's bare track has no base.
-    for (const Json& object : levelgen::makeTrackScene(parsed(scriptedTrack()))["objects"]) {
+    const Json bare = levelgen::makeTrackScene(parsed(scriptedTrack()));
+    for (const Json& object : bare["objects"]) {
         EXPECT_NE(object.value("name", ""), "LineBase");
     }
 }
