@@ -16,7 +16,7 @@ std::string number(double value) {
 }
 
 double beatAt(const Track& track, double distance) {
-    return distance / (track.speed * 5.0) * track.bpm / 60.0;
+    return track.beatAtDistance(distance);
 }
 
 std::string beats(const Track& track, double distance) {

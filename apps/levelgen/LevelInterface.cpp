@@ -82,8 +82,10 @@ Json textTable(const Track& track) {
     return component("TextLanguageAssetControllor", {{"setKeys", keys}});
 }
 
+// The first tap on it launches the start base; the line then waits for its start tap.
 Json startPage() {
-    Json page = element("StartPage", ids::StartPage, {fullScreen()});
+    Json launch = Json::array({scene::listener(ids::LineBase, "LineBase", "LaunchBase")});
+    Json page = element("StartPage", ids::StartPage, {fullScreen(), component("Button", {{"onClick", launch}})});
     page["children"] = {label("Title", "LevelName", rect(0, 200, 1400, 160), 96),
                         label("Hint", "TapToStart", rect(0, -300, 1200, 100), 48)};
     return page;

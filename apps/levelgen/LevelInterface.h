@@ -10,6 +10,9 @@ namespace levelgen {
 namespace ids {
 inline constexpr const char* Line = "line";
 inline constexpr const char* Camera = "camera";
+inline constexpr const char* CameraRig = "cameraRig";
+inline constexpr const char* Sun = "sun";
+inline constexpr const char* LineBase = "lineBase";
 inline constexpr const char* Guides = "guides";
 inline constexpr const char* Ending = "ending";
 inline constexpr const char* StartPage = "startPage";

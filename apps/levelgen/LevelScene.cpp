@@ -2,6 +2,7 @@
 
 #include "LevelCollectibles.h"
 #include "LevelInterface.h"
+#include "LevelScript.h"
 #include "SceneJson.h"
 #include "TrackLayout.h"
 
@@ -117,7 +118,8 @@ Json lineObject(const Track& track, bool dressed) {
     Json line = object("Line");
     line["id"] = ids::Line;
     line["tag"] = "Player";
-    line["position"] = vec(Point{});
+    // A dressed level's line rests on its start base, which lowers it onto the road.
+    line["position"] = vec(dressed ? lineBaseStart() : Point{});
     line["rotation"] = vec(track.firstHeading);
     Json frozen{{"x", true}, {"y", true}, {"z", true}};
     line["components"] = {component("Rigidbody", {{"mass", 1}, {"freezeRotation", frozen}}),
@@ -177,8 +179,10 @@ Json cameraRig(const Track& track) {
     camera["components"] = {component("Camera", {{"clearFlags", "SolidColor"},
                                                  {"backgroundColor", kSkyColor},
                                                  {"fieldOfView", 45},
-                                                 {"farClipPlane", 90}})};
+                                                 {"farClipPlane", 90}}),
+                            component("CameraShake")};
     Json rig = object("CameraRig");
+    rig["id"] = ids::CameraRig;
     // It starts where it would follow to, so the first frames show the line.
     rig["position"] = vec(rule.addPosition);
     rig["rotation"] = vec(rule.rotate);
@@ -196,6 +200,7 @@ Json cameraRig(const Track& track) {
 
 Json sun() {
     Json light = object("Sun");
+    light["id"] = ids::Sun;
     light["rotation"] = vec(platform::Vec3{50, 30, 0});
     light["components"] = {component("Light", {{"type", "Directional"}, {"intensity", 1}, {"shadows", "Soft"}})};
     return light;
@@ -268,10 +273,11 @@ Json sceneOf(const Track& track, Json settings, Json objects) {
 
 Json makeLevelScene(const Track& track) {
     const TrackLayout layout = layOutTrack(track);
-    Json objects = Json::array({lineObject(track, true), cameraRig(track), sun()});
+    Json objects = Json::array({lineObject(track, true), lineBase(), cameraRig(track), sun()});
     for (Json& part : trackObjects(track, layout)) {
         objects.push_back(std::move(part));
     }
+    addScript(objects, track, layout);
     addEnding(objects, track, layout);
     addCollectibles(objects, layout, true);
     objects.push_back(catchFloor(layout.catchFloor));

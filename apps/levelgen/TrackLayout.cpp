@@ -67,13 +67,36 @@ void layRoad(const Track& track, const TrackPath& path, TrackLayout& layout, Foo
         layout.cornerBlocks.push_back(slab(leg.start, width, width, track, leg.heading));
         grid.add(footprintOf(layout.roadBlocks.back(), index));
         grid.add(footprintOf(layout.cornerBlocks.back(), index));
-        if (i > 0) {
+        if (leg.tapped) {
             layout.corners.push_back(leg.start);
         }
     }
     layout.cornerBlocks.push_back(
         slab(legs.back().end, layout.roadWidth, layout.roadWidth, track, legs.back().heading));
     grid.add(footprintOf(layout.cornerBlocks.back(), static_cast<int>(legs.size()) - 1));
+}
+
+// Under each secondary line that asks for it, at its height: slabs as the player's road has,
+// which the walls and decorations keep off as they keep off the player's.
+void laySecondaryRoads(const Track& track, const TrackPath& path, TrackLayout& layout, FootprintGrid& grid) {
+    for (const SecondaryLineSpec& line : track.secondaryLines) {
+        if (!line.road) {
+            continue;
+        }
+        const Point start = path.pointAtBeat(line.startBeat) + Point{line.offset.x, line.offset.y, line.offset.z};
+        const std::vector<Leg> legs = secondaryLegs(track, line, start);
+        const auto slabAt = [&](Point center, double along, platform::Vec3 heading) {
+            Box box = slab(center, layout.roadWidth, along, track, heading);
+            box.center.y += line.offset.y;
+            layout.secondaryRoads.push_back(box);
+            grid.add(footprintOf(box, -1));
+        };
+        for (const Leg& leg : legs) {
+            slabAt(leg.start + leg.direction * (0.5 * leg.length), leg.length, leg.heading);
+            slabAt(leg.start, layout.roadWidth, leg.heading);
+        }
+        slabAt(legs.back().end, layout.roadWidth, legs.back().heading);
+    }
 }
 
 void layWalls(const Track& track, const TrackPath& path, TrackLayout& layout, FootprintGrid& grid) {
@@ -83,8 +106,10 @@ void layWalls(const Track& track, const TrackPath& path, TrackLayout& layout, Fo
     const WallRule& rule = *track.walls;
     const auto& legs = path.legs();
     std::vector<Footprint> placed;
+    std::size_t tapCorners = 0;
+    // Only where the player taps: a trigger turns the line itself.
     for (std::size_t corner = 1; corner < legs.size(); ++corner) {
-        if (corner % static_cast<std::size_t>(rule.every) != 0) {
+        if (!legs[corner].tapped || ++tapCorners % static_cast<std::size_t>(rule.every) != 0) {
             continue;
         }
         const Box wall = wallAhead(legs[corner].start, legs[corner - 1], track, layout, rule);
@@ -138,9 +163,9 @@ void layEnding(const Track& track, const TrackPath& path, TrackLayout& layout) {
     }
     const EndingRule& rule = *track.ending;
     const double triggerAt = track.distanceAt(rule.beat);
-    const double lastCorner = track.distanceAt(track.turns.empty() ? 0 : track.turns.back());
+    const double lastCorner = track.distanceAt(lastCornerBeat(track));
     // The gate takes gateOpenSeconds to part: start it that long, and a road width, ahead.
-    const double openAt = std::max(triggerAt - track.speed * 5.0 * rule.gateOpenSeconds - layout.roadWidth,
+    const double openAt = std::max(triggerAt - track.speedAt(rule.beat) * 5.0 * rule.gateOpenSeconds - layout.roadWidth,
                                    lastCorner + layout.roadWidth);
     EndingLayout ending;
     ending.heading = path.legs().back().heading;
@@ -193,7 +218,7 @@ void layCatchFloor(const Track& track, TrackLayout& layout) {
     }
     const double top = kRoadTop - track.roadHeight - kCatchFloorDrop;
     const double fallSeconds = std::sqrt(2.0 * (kRoadTop - top) / kGravity);
-    const Footprint floor = covered.grown(track.speed * 5.0 * (fallSeconds + 0.5) + 2 * kLineHalfWidth);
+    const Footprint floor = covered.grown(track.topSpeed() * 5.0 * (fallSeconds + 0.5) + 2 * kLineHalfWidth);
     const Point center{0.5 * (floor.minX + floor.maxX), top - 0.5 * kCatchFloorThickness,
                        0.5 * (floor.minZ + floor.maxZ)};
     layout.catchFloor = {center, {floor.maxX - floor.minX, kCatchFloorThickness, floor.maxZ - floor.minZ}, {0, 0, 0}};
@@ -202,7 +227,7 @@ void layCatchFloor(const Track& track, TrackLayout& layout) {
 } // namespace
 
 double cornerReach(const Track& track) {
-    return track.speed * 5.0 * (track.timingWindowMs / 1000.0 + kFrameSlackSeconds) + kContactSlack;
+    return track.topSpeed() * 5.0 * (track.timingWindowMs / 1000.0 + kFrameSlackSeconds) + kContactSlack;
 }
 
 // A tap off by the timing window turns the line that far (at its speed) before or past the
@@ -221,7 +246,12 @@ double roadEndBeat(const Track& track) {
         // The line runs on through the win's wait; a second more of road keeps it on it.
         return track.ending->beat + (track.ending->winWaitSeconds + 1.0) * track.bpm / 60.0;
     }
-    return (track.turns.empty() ? 0 : track.turns.back()) + 4;
+    return lastCornerBeat(track) + 4;
+}
+
+double lastCornerBeat(const Track& track) {
+    const double lastTurn = track.turns.empty() ? 0 : track.turns.back();
+    return track.courseChanges.empty() ? lastTurn : std::max(lastTurn, track.courseChanges.back().beat);
 }
 
 TrackLayout layOutTrack(const Track& track) {
@@ -230,6 +260,7 @@ TrackLayout layOutTrack(const Track& track) {
     fitCorners(track, layout);
     FootprintGrid grid;
     layRoad(track, path, layout, grid);
+    laySecondaryRoads(track, path, layout, grid);
     layWalls(track, path, layout, grid);
     layDecorations(track, path, layout, grid);
     layEnding(track, path, layout);

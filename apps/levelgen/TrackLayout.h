@@ -65,6 +65,7 @@ struct TrackLayout {
     std::vector<Box> cornerBlocks; // a square at the start, at each corner and at the end
     std::vector<Box> walls;        // ahead of the corners the wall rule picks, and at the end
     std::vector<Box> decorations;
+    std::vector<Box> secondaryRoads; // under the secondary lines that ask for one
     std::vector<Point> corners;    // where the line turns: the tap guides stand there
     std::optional<EndingLayout> ending;
     CollectibleLayout collectibles;
@@ -80,6 +81,8 @@ double roadWidthOf(const Track& track);
 
 // The beat at which the road stops (see Track::endBeat).
 double roadEndBeat(const Track& track);
+// The last beat at which the line turns, by a tap or a trigger.
+double lastCornerBeat(const Track& track);
 
 TrackLayout layOutTrack(const Track& track);
 

@@ -11,6 +11,7 @@
 #include "Command.h"
 #include "JsonFile.h"
 #include "LevelScene.h"
+#include "LevelScript.h"
 #include "MakeLevel.h"
 #include "SceneJson.h"
 #include "Track.h"
@@ -158,26 +159,35 @@ std::optional<levelgen::Track> loadCheckedTrack(const std::string& file) {
 // The last guard: what was written must pass the checker `validate` uses, so a level the
 // game would refuse is never put in place (PARTIAL's problems are told as OUT's). Only the
 // track's own clip may be missing, when its score stands for it (noted above: the build
-// renders it).
-std::vector<platform::LoadIssue> sceneProblems(const fs::path& partial, const fs::path& out,
-                                               const std::string& clip) {
-    std::vector<platform::LoadIssue> problems;
-    const bool clipPending = !platform::AssetPaths::resolve(clip);
+// renders it). A problem in what the track's script wrote (a trigger's field, a scenery's
+// component) is told by its key in TRACKFILE instead.
+std::vector<std::string> sceneProblems(const fs::path& partial, const fs::path& out, const levelgen::Track& track,
+                                       const std::string& trackFile) {
+    std::vector<std::string> problems;
+    const bool clipPending = !platform::AssetPaths::resolve(track.musicClip);
+    const levelgen::ScriptOrigins origins = levelgen::scriptOrigins(track);
     for (auto& issue : platform::SceneLoader::validateFile(partial)) {
-        if (clipPending && issue.message == "asset not found: '" + clip + "'") {
+        if (clipPending && issue.message == "asset not found: '" + track.musicClip + "'") {
             continue;
         }
         if (issue.file == partial.string()) {
             issue.file = out.string();
+            const std::string atKey =
+                levelgen::describeAtTrackKey(origins, issue.object, issue.component, issue.field, issue.message);
+            if (!atKey.empty()) {
+                problems.push_back(trackFile + ": " + atKey);
+                continue;
+            }
         }
-        problems.push_back(std::move(issue));
+        problems.push_back(issue.describe());
     }
     return problems;
 }
 
 // Writes through a temporary file beside OUT, checked before it replaces OUT, so neither a
 // failed write nor a scene with problems ever takes the place of a good one.
-bool writeCheckedScene(const fs::path& out, const std::string& text, const std::string& clip) {
+bool writeCheckedScene(const fs::path& out, const std::string& text, const levelgen::Track& track,
+                       const std::string& trackFile) {
     std::error_code error;
     if (out.has_parent_path()) {
         fs::create_directories(out.parent_path(), error);
@@ -193,10 +203,13 @@ bool writeCheckedScene(const fs::path& out, const std::string& text, const std::
             return false;
         }
     }
-    if (const auto problems = sceneProblems(partial, out, clip); !problems.empty()) {
+    if (const auto problems = sceneProblems(partial, out, track, trackFile); !problems.empty()) {
         fs::remove(partial, error);
-        std::fprintf(stderr, "corvalis make-level: the scene made for '%s' has problems; nothing written:\n%s",
-                     out.c_str(), platform::describeIssues(problems).c_str());
+        std::fprintf(stderr, "corvalis make-level: the scene made for '%s' has problems; nothing written:\n",
+                     out.c_str());
+        for (const auto& problem : problems) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+        }
         return false;
     }
     fs::rename(partial, out, error);
@@ -249,6 +262,6 @@ bool makeLevelFromTrack(const std::string& trackFile, const fs::path& out) {
         return false;
     }
     const std::string scene = levelgen::scene::format(levelgen::makeLevelScene(*track));
-    return writeCheckedScene(out, scene, track->musicClip);
+    return writeCheckedScene(out, scene, *track, trackFile);
 }
 } // namespace corvalis_app

@@ -104,8 +104,10 @@ TEST_F(CommandLineTest, EveryCommandPrintsItsUsageOnHelp) {
 
 // The log's last line says how the run ended, and --summary-line keeps only the line's state.
 TEST_F(CommandLineTest, TheRunsLogEndsWithHowTheRunEnded) {
-    write(folder_ / "tap.txt", "1 tap\n");
-    write(folder_ / "tap-at-0s.txt", "0s tap\n"); // lands on frame 1 as well
+    // A tap on the start page launches the start base; the line takes its start tap once the
+    // base has let it go, 1.5 s later.
+    write(folder_ / "tap.txt", "1 tap 640 360\n201 tap\n");
+    write(folder_ / "tap-at-0s.txt", "0s tap 640 360\n1.6667s tap\n"); // frames 1 and 201 as well
     struct Case {
         std::vector<std::string> args;
         const char* ending; // how the log's last line begins
@@ -113,10 +115,10 @@ TEST_F(CommandLineTest, TheRunsLogEndsWithHowTheRunEnded) {
     };
     const Case cases[] = {
         {{"Demo", "--seconds", "1"}, "time ran out before the first tap", "waiting"},
-        {{"Demo", "--input", path("tap.txt"), "--seconds", "2"}, "time ran out while running, at ", "running"},
-        {{"Demo", "--input", path("tap-at-0s.txt"), "--seconds", "2"}, "time ran out while running, at ", "running"},
-        {{"Demo", "--input", path("tap.txt"), "--seconds", "8"}, "crashed at ", "crashed"},
-        {{"Demo", "--autoplay", "--seconds", "73"}, "won: 100 %, ", "won"},
+        {{"Demo", "--input", path("tap.txt"), "--seconds", "4"}, "time ran out while running, at ", "running"},
+        {{"Demo", "--input", path("tap-at-0s.txt"), "--seconds", "4"}, "time ran out while running, at ", "running"},
+        {{"Demo", "--input", path("tap.txt"), "--seconds", "10"}, "crashed at ", "crashed"},
+        {{"Demo", "--autoplay", "--seconds", "75"}, "won: 100 %, ", "won"},
         {{shipped_ + "/scenes/Example.json", "--frames", "5"}, "the scene has no line", ""},
     };
     for (const auto& c : cases) {
@@ -145,15 +147,17 @@ TEST_F(CommandLineTest, ATapOnEveryTurnWinsTheDemoTheSameWayEveryTime) {
     const auto track = nlohmann::json::parse(readFile(shipped_ + "/tracks/Demo.track.json"));
     const double secondsPerBeat = 60.0 / track["music"]["bpm"].get<double>();
     std::ostringstream script;
-    script << "1 tap\n"; // the start tap: beat 0 ends the first frame
+    // The start page's tap launches the base; the start tap (beat 0) comes once it has let the
+    // line go, in frame 201.
+    script << "1 tap 640 360\n201 tap\n";
     for (const auto& beat : track["turns"]) {
-        script << beat.get<double>() * secondsPerBeat + 1.0 / 120 << "s tap\n";
+        script << beat.get<double>() * secondsPerBeat + 201.0 / 120 << "s tap\n";
     }
     write(folder_ / "taps.txt", script.str());
     std::string logs[2], summaries[2];
     for (int run = 0; run < 2; ++run) {
         const std::string prefs = path("prefs" + std::to_string(run));
-        const Result result = corvalis({"run", "Demo", "--input", path("taps.txt"), "--seconds", "73", "--prefs", prefs,
+        const Result result = corvalis({"run", "Demo", "--input", path("taps.txt"), "--seconds", "75", "--prefs", prefs,
                                         "--log", path("log"), "--summary", path("summary")});
         ASSERT_EQ(result.status, 0) << result.err;
         logs[run] = readFile(folder_ / "log");

@@ -138,6 +138,7 @@ TEST_P(DemoCrashTest, MissingTheFirstTurnEndsTheRunAtTheWall) {
     platform::InputFrame tap;
     tap.pointerPressed = tap.pointerReleased = true;
     const double step = 1.0 / 120.0;
+    corvalis_test::launchStartBase(world, step);
     world.step(step, tap);
     int frames = 1;
     while (!line->Over && frames < 10 * 120) {
@@ -184,6 +185,7 @@ TEST_F(DemoCrashTest, PercentageFollowsTheMusicAtEveryFrame) {
     platform::InputFrame tap;
     tap.pointerPressed = tap.pointerReleased = true;
     const double step = 1.0 / 120.0;
+    corvalis_test::launchStartBase(world, step);
     world.step(step, tap);
     int checked = 0;
     while (!line->Win && !line->Over && checked < 90 * 120) {
@@ -222,6 +224,7 @@ void playWithTaps(platform::World& world, Tessaro::main::MainLine& line, double 
     platform::InputFrame tap;
     tap.pointerPressed = tap.pointerReleased = true;
     const double step = 1.0 / fps;
+    corvalis_test::launchStartBase(world, step);
     world.step(step, tap);
     std::size_t next = 0;
     for (long frame = 2; frame <= static_cast<long>(seconds * fps) && !line.Win && !line.Over; ++frame) {

@@ -38,16 +38,19 @@ using Tessaro::main::MainLine;
 
 const fs::path kAssets = CORVALIS_SOURCE_DIR "/assets";
 constexpr double kFps = 120;
-// The Demo runs at 120 beats a minute: a beat is 60 frames. The line moves from frame 2, so the
-// tap of the turn at beat B lands in frame 1 + 60 B, where the line has run B / 2 seconds.
+// The Demo runs at 120 beats a minute: a beat is 60 frames. Frame 1 taps the start page, which
+// launches the start base; it lets the line go 1.5 s later, and the start tap comes in frame
+// kStartFrame. The line moves from the frame after, so the tap of the turn at beat B lands in
+// frame kStartFrame + 60 B, where the line has run B / 2 seconds.
 constexpr long kFramesPerBeat = 60;
+constexpr long kStartFrame = 1 + 200;
 // The revival screen's buttons, on the 1280x720 headless screen: canvas (0, -200) and
 // (0, -380) of a 1920x1080 canvas scaled by 2/3 about the centre.
 const platform::Vec2 kContinueButton{640, 493};
 const platform::Vec2 kGiveUpButton{640, 613};
 
 long frameOfBeat(double beat) {
-    return 1 + std::lround(beat * kFramesPerBeat);
+    return kStartFrame + std::lround(beat * kFramesPerBeat);
 }
 
 double secondsOfBeat(double beat) {
@@ -92,7 +95,7 @@ protected:
     // BUTTON on the screen that follows, 1.5 s after the turn.
     std::string scriptUpToTheCrash(double missedBeat, platform::Vec2 button) {
         std::ostringstream script;
-        script << "1 tap\n";
+        script << "1 tap 640 360\n" << kStartFrame << " tap\n";
         for (const double beat : turns_) {
             if (beat < missedBeat) {
                 script << frameOfBeat(beat) << " tap\n";
@@ -181,7 +184,7 @@ TEST_F(DemoRevivalTest, ContinuingAfterTheSecondCheckpointWinsWithTheCornersOnTh
             arrival = before;
         }
         before = look();
-        if (frame > 1 && line_->Over && crownsAtCrash < 0) {
+        if (frame > kStartFrame && line_->Over && crownsAtCrash < 0) {
             crownsAtCrash = line_->CrownCount;
             diamondsAtCrash = line_->DiamondCount;
             EXPECT_GT(frame, frameOfBeat(72));

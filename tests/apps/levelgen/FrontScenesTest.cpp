@@ -62,25 +62,29 @@ TEST(FrontScenesTest, APreviewCopiesTheOpeningStretchAroundItsCentre) {
     EXPECT_EQ(error, "the scene 'Empty' has no MainLine");
 }
 
-// The pointer alone, by object path: Home, the level menu, the next entry (closed: its
-// preview cannot start), back, the demo started and crashed, the end-of-run panel's Menu,
-// Home, the settings, quality from 0 down to 4, back.
+// The pointer alone, by object path: Home, the level menu, past the Showcase to the last entry
+// (closed: its preview cannot start), back, the demo started (its start base launched, then
+// the start tap) and crashed, the end-of-run panel's Menu, Home, the settings, quality from 0
+// down to 4, back.
 TEST(FrontScenesTest, APlayerGoesEverywhereWithThePointer) {
     corvalis_test::TempFolder folder("front-flow");
     std::ofstream(folder / "flow.txt") << "0.1s click Canvas/Home/Play\n"
                                           "0.5s click Canvas/Levels/Right\n"
+                                          "1s click Canvas/Levels/Right\n"
                                           "2.5s click Canvas/Levels/Preview\n"
                                           "3s click Canvas/Levels/Left\n"
+                                          "3.5s click Canvas/Levels/Left\n"
                                           "5s click Canvas/Levels/Preview\n"
-                                          "8s tap\n"
-                                          "14s click Canvas/GameOver/MenuButton\n"
-                                          "17s click Canvas/Levels/Home\n"
-                                          "17.5s click Canvas/Home/Settings\n"
-                                          "18s click Canvas/Settings/Quality/QualityDown\n"
-                                          "18.5s click Canvas/Settings/Back\n";
+                                          "8s tap 640 360\n"
+                                          "9.7s tap\n"
+                                          "16s click Canvas/GameOver/MenuButton\n"
+                                          "19s click Canvas/Levels/Home\n"
+                                          "19.5s click Canvas/Home/Settings\n"
+                                          "20s click Canvas/Settings/Quality/QualityDown\n"
+                                          "20.5s click Canvas/Settings/Back\n";
     corvalis_app::RunOptions options;
     options.scene = "Home";
-    options.seconds = 19.5;
+    options.seconds = 21.5;
     options.inputFile = (folder / "flow.txt").string();
     options.prefsDir = (folder / "prefs").string();
     options.logFile = (folder / "run.log").string();

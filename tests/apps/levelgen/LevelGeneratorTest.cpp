@@ -90,7 +90,7 @@ TEST(TrackTest, BadDescriptionsNameTheField) {
 // most turns with the most decorations each.
 TEST(TrackLayoutTest, ATrackAtTheLimitsLaysOut) {
     nlohmann::json json = minimalTrack();
-    json["headings"] = {{0, 45, 0}, {0, -45, 0}};
+    json["headings"] = {{0, 80, 0}, {0, 10, 0}};
     json["speed"] = levelgen::kMaxSpeed;
     json["timingWindowMs"] = levelgen::kMaxTimingWindowMs;
     json["road"] = {{"width", levelgen::kMaxRoadSize}, {"height", levelgen::kMaxRoadSize}};
@@ -158,7 +158,7 @@ TEST(TrackLayoutTest, WallsStandAheadOfTheChosenCornersButNeverOnTheRoad) {
 // reach, and reaches beyond the road as far as a falling line runs in a second.
 TEST(TrackLayoutTest, TheCatchFloorCoversTheWholeTrackBelowTheRoad) {
     nlohmann::json json = minimalTrack();
-    json["headings"] = {{0, 270, 0}, {0, 180, 0}}; // -x, then -z
+    json["headings"] = {{0, 0, 0}, {0, 90, 0}}; // +z first
     json["walls"] = nlohmann::json::object();
     const levelgen::TrackLayout layout = levelgen::layOutTrack(parsed(json));
     const Box& floor = layout.catchFloor;

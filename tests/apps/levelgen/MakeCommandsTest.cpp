@@ -174,3 +174,28 @@ TEST_F(MakeCommandsTest, MakeMusicRefusesAMisspeltKeyAndWritesNothing) {
 }
 
 } // namespace
+
+// The scene checker's verdict on what the track's script wrote comes back by the track's key,
+// checked against the same component registry as `validate`.
+TEST_F(MakeCommandsTest, MakeLevelTellsAScriptFieldTheGameWouldRefuseByItsTrackKey) {
+    nlohmann::json json = track();
+    json["scenery"] = {{{"name", "Lamp"},
+                        {"beat", 6},
+                        {"offset", {0, 4, 0}},
+                        {"components", {{{"type", "Light"}, {"fields", {{"range", "far"}}}}}}}};
+    json["triggers"] = {{{"beat", 5}, {"type", "CameraShake"}, {"fields", {{"quake", "big"}}}},
+                        {{"beat", 6}, {"type", "NoSuchTrigger"}},
+                        {{"beat", 7}, {"type", "EndingOpenTrigger"}, {"fields", {{"ending", {{"ref", "Lamp"}}}}}}};
+    EXPECT_EQ(makeLevel(json), 1);
+    const std::string errors = readFile(folder_ / "err");
+    const std::string trackFile = (folder_ / "Song.track.json").string();
+    for (const std::string expected : {
+             trackFile + ": scenery[0].components[0].fields.range: expected a number",
+             trackFile + ": triggers[0].fields.quake: expected a number",
+             trackFile + ": triggers[1] (component 'NoSuchTrigger'): unknown component type",
+             trackFile + ": triggers[2].fields.ending: object 'scenery:Lamp' has no Ending",
+         }) {
+        EXPECT_NE(errors.find(expected), std::string::npos) << expected << "\n" << errors;
+    }
+    EXPECT_FALSE(fs::exists(assets_ / "scenes/Song.json"));
+}

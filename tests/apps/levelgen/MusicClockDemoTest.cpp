@@ -71,6 +71,9 @@ TEST_P(MusicClockDemoTest, CornersComeOnTheirBeats) {
         return disturbance.steered ? steered.nextFrameDelta()
                                    : std::min(steady.nextFrameDelta(), platform::kMaxFrameSeconds);
     };
+    corvalis_test::launchStartBase(world, [&](const platform::InputFrame& input) {
+        platform::stepFrame(world, nextDelta(), input);
+    });
     platform::InputFrame tap;
     tap.pointerPressed = tap.pointerReleased = true;
     platform::stepFrame(world, nextDelta(), tap);

@@ -118,15 +118,16 @@ TEST(SongLevel, ALevelMadeFromASongIsWonByTappingItsBeats) {
 
     const auto track = nlohmann::json::parse(readFile(folder / "assets/tracks/Mine.track.json"));
     std::ostringstream script;
-    script << "1 tap\n";
+    // The start page's tap launches the start base; the start tap comes once it has let the line go.
+    script << "1 tap 640 360\n201 tap\n";
     double last = 0;
     for (const double t : turnSeconds(track)) {
         last = nearestBeat(song.beats, t);
-        script << last + 1.0 / 120 << "s tap\n";
+        script << last + 201.0 / 120 << "s tap\n";
     }
     std::ofstream(folder / "taps.txt") << script.str();
     ASSERT_EQ(runCorvalis("run Mine --assets '" + (folder / "assets").string() + "' --input '" +
-                              (folder / "taps.txt").string() + "' --seconds 50 --prefs '" +
+                              (folder / "taps.txt").string() + "' --seconds 52 --prefs '" +
                               (folder / "prefs").string() + "' --log '" + (folder / "log").string() + "'",
                           folder.path()),
               0)

@@ -125,9 +125,9 @@ TEST_F(PlayCommandTest, FromAudioMakesTheLevelInThePlayersFolderAndPlaysIt) {
     }
     std::ifstream in(levels / "scenes/build.json");
     const std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(list.find("\"Demo\",\"My_Song\"]"), std::string::npos) << list;
+    EXPECT_NE(list.find("\"Demo\",\"Showcase\",\"My_Song\"]"), std::string::npos) << list;
 
-    const std::string run = "env " + data + " '" + CORVALIS_EXE + "' run My_Song --autoplay --seconds 40 --prefs '" +
+    const std::string run = "env " + data + " '" + CORVALIS_EXE + "' run My_Song --autoplay --seconds 42 --prefs '" +
                             prefs().string() + "' --log '" + (temp_ / "log").string() + "' >/dev/null 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 0);
     std::ifstream log(temp_ / "log");
