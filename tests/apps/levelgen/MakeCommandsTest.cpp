@@ -189,7 +189,7 @@ TEST_F(MakeCommandsTest, MakeLevelTellsAScriptFieldTheGameWouldRefuseByItsTrackK
     EXPECT_EQ(makeLevel(json), 1);
     const std::string errors = readFile(folder_ / "err");
     const std::string trackFile = (folder_ / "Song.track.json").string();
-    for (const std::string expected : {
+    for (const std::string& expected : std::initializer_list<std::string>{
              trackFile + ": scenery[0].components[0].fields.range: expected a number",
              trackFile + ": triggers[0].fields.quake: expected a number",
              trackFile + ": triggers[1] (component 'NoSuchTrigger'): unknown component type",
