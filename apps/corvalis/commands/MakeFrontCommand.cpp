@@ -11,6 +11,7 @@
 #include "FrontScenes.h"
 #include "JsonFile.h"
 #include "LevelPreview.h"
+#include "ReplaceFile.h"
 #include "SceneJson.h"
 #include "platform/core/Asset.h"
 #include "platform/scene/SceneLoader.h"
@@ -88,31 +89,14 @@ bool readLevels(const levelgen::FrontDescription& front, std::vector<levelgen::M
 
 // Checked as `validate` checks, through a file beside OUT, before it replaces OUT.
 bool writeCheckedScene(const fs::path& out, const nlohmann::json& scene) {
-    std::error_code error;
-    fs::create_directories(out.parent_path(), error);
-    const fs::path partial = out.string() + ".partial";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file << levelgen::scene::format(scene);
-        if (!file.flush()) {
-            fs::remove(partial, error);
-            std::fprintf(stderr, "corvalis make-front: cannot write '%s'\n", out.c_str());
-            return false;
+    return replaceFile(out, levelgen::scene::format(scene), "make-front", [&](const fs::path& partial) {
+        const auto problems = platform::SceneLoader::validateFile(partial);
+        if (!problems.empty()) {
+            std::fprintf(stderr, "corvalis make-front: the scene made for '%s' has problems; nothing written:\n%s",
+                         out.c_str(), platform::describeIssues(problems).c_str());
         }
-    }
-    if (const auto problems = platform::SceneLoader::validateFile(partial); !problems.empty()) {
-        fs::remove(partial, error);
-        std::fprintf(stderr, "corvalis make-front: the scene made for '%s' has problems; nothing written:\n%s",
-                     out.c_str(), platform::describeIssues(problems).c_str());
-        return false;
-    }
-    fs::rename(partial, out, error);
-    if (error) {
-        fs::remove(partial, error);
-        std::fprintf(stderr, "corvalis make-front: cannot write '%s'\n", out.c_str());
-        return false;
-    }
-    return true;
+        return problems.empty();
+    });
 }
 
 int makeFront(const std::vector<std::string>& args) {

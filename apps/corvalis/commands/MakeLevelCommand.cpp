@@ -13,6 +13,7 @@
 #include "LevelScene.h"
 #include "LevelScript.h"
 #include "MakeLevel.h"
+#include "ReplaceFile.h"
 #include "SceneJson.h"
 #include "Track.h"
 #include "TrackMusic.h"
@@ -188,37 +189,18 @@ std::vector<std::string> sceneProblems(const fs::path& partial, const fs::path& 
 // failed write nor a scene with problems ever takes the place of a good one.
 bool writeCheckedScene(const fs::path& out, const std::string& text, const levelgen::Track& track,
                        const std::string& trackFile) {
-    std::error_code error;
-    if (out.has_parent_path()) {
-        fs::create_directories(out.parent_path(), error);
-    }
-    const fs::path partial = out.string() + ".partial";
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        file << text;
-        file.flush();
-        if (!file) {
-            fs::remove(partial, error);
-            std::fprintf(stderr, "corvalis make-level: cannot write '%s'\n", out.c_str());
-            return false;
+    return replaceFile(out, text, "make-level", [&](const fs::path& partial) {
+        const auto problems = sceneProblems(partial, out, track, trackFile);
+        if (problems.empty()) {
+            return true;
         }
-    }
-    if (const auto problems = sceneProblems(partial, out, track, trackFile); !problems.empty()) {
-        fs::remove(partial, error);
         std::fprintf(stderr, "corvalis make-level: the scene made for '%s' has problems; nothing written:\n",
                      out.c_str());
         for (const auto& problem : problems) {
             std::fprintf(stderr, "%s\n", problem.c_str());
         }
         return false;
-    }
-    fs::rename(partial, out, error);
-    if (error) {
-        fs::remove(partial, error);
-        std::fprintf(stderr, "corvalis make-level: cannot write '%s'\n", out.c_str());
-        return false;
-    }
-    return true;
+    });
 }
 
 int makeLevel(const std::vector<std::string>& args) {

@@ -10,6 +10,7 @@
 #include "AssetRoots.h"
 #include "JsonFile.h"
 #include "MakeLevel.h"
+#include "ReplaceFile.h"
 #include "SongAnalysis.h"
 #include "SongTrack.h"
 #include "music/OggVorbisEncoder.h"
@@ -55,30 +56,6 @@ bool isLevelName(const std::string& name) {
     return true;
 }
 
-// Writes TEXT to FILE through a temporary file beside it, so a failed write leaves the old one.
-bool writeWhole(const fs::path& file, const std::string& text) {
-    std::error_code error;
-    fs::create_directories(file.parent_path(), error);
-    const fs::path partial = file.string() + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) {
-            fs::remove(partial, error);
-            fail("cannot write '" + file.string() + "'");
-            return false;
-        }
-    }
-    fs::rename(partial, file, error);
-    if (error) {
-        fs::remove(partial, error);
-        fail("cannot write '" + file.string() + "': " + error.message());
-        return false;
-    }
-    return true;
-}
-
 std::optional<std::string> readWhole(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -100,7 +77,7 @@ std::vector<float> monoOf(const platform::AudioClip& clip) {
 bool writeClip(const fs::path& song, const platform::AudioClip& clip, const fs::path& out) {
     const auto bytes = readWhole(song);
     if (bytes && bytes->rfind("OggS", 0) == 0) {
-        return writeWhole(out, *bytes);
+        return replaceFile(out, *bytes, "make-level");
     }
     std::vector<float> stereo;
     stereo.reserve(clip.samples().size());
@@ -113,7 +90,7 @@ bool writeClip(const fs::path& song, const platform::AudioClip& clip, const fs::
         fail("cannot encode '" + song.string() + "' as Ogg Vorbis: " + error);
         return false;
     }
-    return writeWhole(out, std::string(encoded.begin(), encoded.end()));
+    return replaceFile(out, std::string(encoded.begin(), encoded.end()), "make-level");
 }
 
 // The folder's own build list with NAME added; a folder without one starts from the list the
@@ -140,7 +117,7 @@ bool addToBuildList(const fs::path& assets, const std::string& name) {
     if (std::find(names.begin(), names.end(), name) == names.end()) {
         names.push_back(name);
     }
-    if (!writeWhole(file, Json{{"scenes", names}}.dump() + "\n")) {
+    if (!replaceFile(file, Json{{"scenes", names}}.dump() + "\n", "make-level")) {
         return false;
     }
     platform::SceneManager::forgetBuildList();
@@ -262,8 +239,9 @@ std::optional<std::string> makeSongLevel(const SongLevelRequest& request) {
         return std::nullopt;
     }
     const fs::path trackFile = request.assets / "tracks" / (sceneName + ".track.json");
-    if (!writeClip(request.song, *clip, request.assets / clipPath) || !writeWhole(trackFile, track->dump(2) + "\n") ||
-        !makeLevelFromTrack(trackFile.string(), scene) || !addToBuildList(request.assets, sceneName)) {
+    if (!writeClip(request.song, *clip, request.assets / clipPath) ||
+        !replaceFile(trackFile, track->dump(2) + "\n", "make-level") || !makeLevelFromTrack(trackFile.string(), scene) ||
+        !addToBuildList(request.assets, sceneName)) {
         return std::nullopt;
     }
     std::printf("tempo %.2f BPM, %zu beats heard, %zu turns (%s)\n", analysis->bpm, analysis->beats.size(),
