@@ -579,6 +579,7 @@ std::optional<FrontDescription> parseFrontDescription(const Json& json, std::vec
             front.achievements.push_back(std::move(made));
         }
     }
+    front.online = parseOnlineDescription(json, errors);
     if (!errors.empty()) {
         return std::nullopt;
     }
@@ -587,8 +588,13 @@ std::optional<FrontDescription> parseFrontDescription(const Json& json, std::vec
 
 Json makeHomeScene(const FrontDescription& front) {
     Json pages = component("MenuPages", {{"pages", {refTo("homePage"), refTo("settingsPage"), refTo("achievementsPage")}}});
-    Json made = canvas({textTable(), pages});
+    Json made = canvas({textTable(front.online ? onlineHomeTexts(*front.online) : TextKeys{}), pages});
     made["children"] = {homePage(), settingsPage(), achievementsPage(front)};
+    if (front.online) {
+        for (Json& way : onlineHomeButtons(*front.online)) {
+            made["children"][0]["children"].push_back(std::move(way));
+        }
+    }
     return Json{{"name", "Home"},
                 {"settings", {{"ambientLight", "#7C7873"}}},
                 {"objects", {camera(), sun(), homeMusic(), made}}};

@@ -99,6 +99,48 @@ bool writeCheckedScene(const fs::path& out, const nlohmann::json& scene) {
     });
 }
 
+// The build indices the online screens' buttons load, from the build list.
+bool readOnlineIndices(levelgen::OnlineDescription& online) {
+    const auto file = platform::AssetPaths::resolve("scenes/build.json");
+    const auto list = file ? readJson(*file) : std::nullopt;
+    if (!list) {
+        std::fprintf(stderr, "corvalis make-front: no readable scenes/build.json in the asset folders\n");
+        return false;
+    }
+    const auto indexOf = [&](const std::string& scene) {
+        const auto scenes = list->value("scenes", nlohmann::json::array());
+        for (std::size_t i = 0; i < scenes.size(); ++i) {
+            if (scenes[i] == scene) {
+                return static_cast<int>(i);
+            }
+        }
+        std::fprintf(stderr, "corvalis make-front: '%s' is not in scenes/build.json\n", scene.c_str());
+        return -1;
+    };
+    online.indices = {indexOf("Account"), indexOf("Challenge"), indexOf(online.challengeLevel)};
+    return online.indices.account >= 0 && online.indices.challenge >= 0 && online.indices.challengeLevel >= 0;
+}
+
+// "Account" and "Challenge", the latter showing the challenge level its scene describes.
+bool writeOnlineScenes(const levelgen::OnlineDescription& online, const fs::path& outFolder) {
+    const auto file = platform::AssetPaths::resolve("scenes/" + online.challengeLevel + ".json");
+    const auto scene = file ? readJson(*file) : std::nullopt;
+    if (!scene) {
+        std::fprintf(stderr, "corvalis make-front: no challenge level '%s' in the asset folders\n",
+                     online.challengeLevel.c_str());
+        return false;
+    }
+    std::string error;
+    const auto look = levelgen::readLevelLook(*scene, online.challengeLevel, error);
+    if (!look) {
+        std::fprintf(stderr, "corvalis make-front: %s\n", error.c_str());
+        return false;
+    }
+    const bool account = writeCheckedScene(outFolder / "Account.json", levelgen::makeAccountScene(online));
+    const bool challenge = writeCheckedScene(outFolder / "Challenge.json", levelgen::makeChallengeScene(online, *look));
+    return account && challenge;
+}
+
 int makeFront(const std::vector<std::string>& args) {
     const auto options = parseOptions(args);
     if (!options) {
@@ -116,23 +158,24 @@ int makeFront(const std::vector<std::string>& args) {
         return 1;
     }
     std::vector<std::string> errors;
-    const auto front = levelgen::parseFrontDescription(*json, errors);
+    auto front = levelgen::parseFrontDescription(*json, errors);
     for (const auto& error : errors) {
         std::fprintf(stderr, "%s: %s\n", frontFile->c_str(), error.c_str());
     }
     std::vector<levelgen::MenuLevel> levels;
     std::vector<std::string> skinMeshes;
-    if (!front || !readLevels(*front, levels, skinMeshes)) {
+    if (!front || !readLevels(*front, levels, skinMeshes) || (front->online && !readOnlineIndices(*front->online))) {
         return 1;
     }
     const bool home = writeCheckedScene(options->outFolder / "Home.json", levelgen::makeHomeScene(*front));
     const bool menu =
         writeCheckedScene(options->outFolder / "Menu.json", levelgen::makeMenuScene(*front, levels, skinMeshes));
-    return home && menu ? 0 : 1;
+    const bool online = !front->online || writeOnlineScenes(*front->online, options->outFolder);
+    return home && menu && online ? 0 : 1;
 }
 
 const CommandRegistration registration{
-    "make-front", "make-front [FRONT.json] -o FOLDER   generate the scenes Home and Menu from the front description",
+    "make-front", "make-front [FRONT.json] -o FOLDER   generate the scenes Home, Menu, Challenge and Account from the front description",
     &makeFront};
 
 } // namespace
