@@ -58,7 +58,7 @@ Json accountRow(const std::string& name, const std::string& key, const std::stri
 
 Json accountActions() {
     Json actions = element("Actions", "", {rect(0, -220, 1600, 420)});
-    Json recovery = button("SendRecovery", "", rect(-360, 140, 640, 100),
+    Json recovery = button("SendRecovery", "", rect(-360, 170, 640, 100),
                            Json::array({listener("canvas", "AccountManager", "ResetPassword")}), "SendRecovery", 40);
     Json field = element("NewName", "newName",
                          {rect(-360, 0, 640, 100), component("Image", {{"color", "#FFFFFF22"}}),
@@ -67,8 +67,8 @@ Json accountActions() {
     Json rename = button("Rename", "", rect(-360, -130, 640, 100),
                          Json::array({listener("canvas", "AccountManager", "ResetUsername")}), "Rename", 40);
     actions["children"] = {recovery,
-                           plainText("PasswordReturn", "passwordReturn", rect(360, 140, 640, 100), 40),
-                           label("NewNameHint", "NewName", rect(-360, 80, 640, 50), 28),
+                           plainText("PasswordReturn", "passwordReturn", rect(360, 170, 640, 100), 40),
+                           label("NewNameHint", "NewName", rect(-360, 75, 640, 50), 28),
                            field,
                            rename,
                            plainText("UsernameReturn", "usernameReturn", rect(360, -130, 640, 100), 40),

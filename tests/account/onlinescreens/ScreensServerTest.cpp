@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,8 @@
 #include "platform/backend/BackendSystem.h"
 #include "platform/backend/ClientConfig.h"
 #include "platform/core/World.h"
+#include "platform/present/Display.h"
+#include "platform/present/RenderBridge.h"
 #include "platform/prefs/Preferences.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/Text.h"
@@ -33,12 +36,16 @@ using corvalis::test::json;
 
 constexpr const char* kPassword = "secret1";
 
+// With CORVALIS_SCREENSHOTS=FOLDER the tests also draw what they check there (the README's
+// pictures of these screens), offscreen at 1280x720.
 class ScreensAgainstServer : public testing::Test {
 protected:
     // The board keeps each player's best, as a shipped server's configuration says.
     corvalis::test::Server server{{{"statistics.C0FFEE.ChallengeScore", "\"max\""}}};
     corvalis_test::TempFolder folder{"account-screens"};
     platform::World world;
+    std::optional<platform::present::Display> display_;
+    std::string shots_;
 
     void SetUp() override {
         corvalis_app::setUpAssetRoots();
@@ -50,9 +57,32 @@ protected:
         config.serverUrl = server.baseUrl;
         config.titleId = server.title;
         world.system<platform::ClientConfigSystem>().apply(config);
+        if (const char* shots = std::getenv("CORVALIS_SCREENSHOTS")) {
+            shots_ = shots;
+            platform::WindowOptions window;
+            window.hidden = true;
+            window.offscreen = !platform::present::Display::displayAvailable();
+            std::string error;
+            display_ = platform::present::Display::open(window, error);
+            ASSERT_TRUE(display_) << error;
+            world.system<platform::present::RenderBridge>().attach(*display_->renderer, {1280, 720});
+        }
     }
 
-    void TearDown() override { platform::Preferences::install(nullptr); }
+    void TearDown() override {
+        if (display_) {
+            world.system<platform::present::RenderBridge>().detach();
+        }
+        platform::Preferences::install(nullptr);
+    }
+
+    void shoot(const std::string& name) {
+        if (display_) {
+            world.step(1.0 / 120);
+            EXPECT_TRUE(display_->renderer->renderToPng(world.system<platform::present::RenderBridge>().frame(), 1280,
+                                                        720, (fs::path(shots_) / name).string()));
+        }
+    }
 
     static platform::PreferenceStore& store() { return platform::Preferences::store(); }
 
@@ -76,6 +106,7 @@ protected:
             email, kPassword, [&](const platform::LoginResult&) { done = true; }, {});
         ASSERT_TRUE(stepUntil([&] { return done; }));
         store().setText("AccountEmail", email);
+        store().setText("AccountUsername", email.substr(0, email.find('@')));
     }
 
     void open(const std::string& scene) {
@@ -116,6 +147,7 @@ TEST_F(ScreensAgainstServer, RenamingShowsTheNewNameAndTheRecoveryMailLandsInThe
     play("0.1s click Canvas/Home/Account\n");
     ASSERT_EQ(scene(), "Account");
     EXPECT_EQ(shown("Canvas/DisplayName/Value"), "Ann");
+    EXPECT_EQ(shown("Canvas/Username/Value"), "ann");
     EXPECT_EQ(shown("Canvas/Email/Value"), "ann@example.com");
     EXPECT_FALSE(active("Canvas/Actions/NeedsLogIn"));
 
@@ -124,6 +156,7 @@ TEST_F(ScreensAgainstServer, RenamingShowsTheNewNameAndTheRecoveryMailLandsInThe
     EXPECT_EQ(shown("Canvas/Actions/UsernameReturn"), "Annabel");
     EXPECT_EQ(shown("Canvas/DisplayName/Value"), "Annabel");
     EXPECT_EQ(store().getText("AccountDisplayName"), "Annabel");
+    shoot("account-renamed.png");
 
     play("0.1s click Canvas/Actions/SendRecovery\n");
     ASSERT_TRUE(stepUntil([&] { return shown("Canvas/Actions/PasswordReturn") != "Loading..."; }));
@@ -163,6 +196,7 @@ TEST_F(ScreensAgainstServer, TheBestIsUploadedAndTheTopTwentyShowWithThePlayersO
         EXPECT_EQ(shown(row + "/Score"), std::to_string(300 - 10 * place)) << row;
     }
     EXPECT_FALSE(active("Canvas/Board/NeedsLogIn"));
+    shoot("challenge-board.png");
 }
 
 TEST_F(ScreensAgainstServer, OfflineBothScreensSayTheyNeedALogIn) {
@@ -174,6 +208,7 @@ TEST_F(ScreensAgainstServer, OfflineBothScreensSayTheyNeedALogIn) {
     EXPECT_EQ(shown("Canvas/Board/NeedsLogIn/Text"), "Log in to see the leaderboard");
     EXPECT_EQ(shown("Canvas/BestLine"), "Highest Score: 57");
     EXPECT_EQ(shown("Canvas/Board/Place1/Score"), "0");
+    shoot("challenge-offline.png");
 
     play("0.1s click Canvas/Home\n0.5s click Canvas/Home/Account\n", 1);
     ASSERT_EQ(scene(), "Account");
@@ -181,6 +216,7 @@ TEST_F(ScreensAgainstServer, OfflineBothScreensSayTheyNeedALogIn) {
     EXPECT_EQ(shown("Canvas/Actions/NeedsLogIn/Text"), "Log in to use this screen");
     play("0.1s type Canvas/Actions/NewName Annabel\n0.2s click Canvas/Actions/Rename\n", 2);
     EXPECT_EQ(shown("Canvas/Actions/UsernameReturn"), "");
+    shoot("account-offline.png");
 }
 
 } // namespace
