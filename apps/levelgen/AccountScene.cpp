@@ -57,7 +57,7 @@ Json accountRow(const std::string& name, const std::string& key, const std::stri
 }
 
 Json accountActions() {
-    Json actions = element("Actions", "", {rect(0, -220, 1600, 420)});
+    Json actions = element("Actions", "", {rect(0, -220, 1600, 480)});
     Json recovery = button("SendRecovery", "", rect(-360, 170, 640, 100),
                            Json::array({listener("canvas", "AccountManager", "ResetPassword")}), "SendRecovery", 40);
     Json field = element("NewName", "newName",
