@@ -2,15 +2,13 @@
 // the level scenes it names.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <system_error>
 
 #include "AssetRoots.h"
 #include "Command.h"
+#include "FrontMenu.h"
 #include "FrontScenes.h"
-#include "JsonFile.h"
-#include "LevelPreview.h"
+#include "MakeFront.h"
 #include "ReplaceFile.h"
 #include "SceneJson.h"
 #include "platform/core/Asset.h"
@@ -22,8 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage = "usage: corvalis make-front [FRONT.json] -o FOLDER\n";
-constexpr const char* kDefaultFront = "tracks/front.json";
-constexpr std::size_t kSkinCount = 6;
 
 struct Options {
     std::string frontFile;
@@ -49,51 +45,13 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-std::optional<nlohmann::json> readJson(const fs::path& file) {
-    std::string error;
-    auto json = levelgen::readJsonFile(file, error);
-    if (!json) {
-        std::fprintf(stderr, "corvalis make-front: %s: %s\n", file.c_str(), error.c_str());
-    }
-    return json;
-}
-
-// The levels' looks and previews, read from their scenes in the asset folders.
-bool readLevels(const levelgen::FrontDescription& front, std::vector<levelgen::MenuLevel>& levels,
-                std::vector<std::string>& skinMeshes) {
-    for (const auto& entry : front.levels) {
-        const auto file = platform::AssetPaths::resolve("scenes/" + entry.scene + ".json");
-        if (!file) {
-            std::fprintf(stderr, "corvalis make-front: no scene '%s' in the asset folders\n", entry.scene.c_str());
-            return false;
-        }
-        const auto scene = readJson(*file);
-        if (!scene) {
-            return false;
-        }
-        std::string error;
-        auto look = levelgen::readLevelLook(*scene, entry.scene, error);
-        if (!look) {
-            std::fprintf(stderr, "corvalis make-front: %s\n", error.c_str());
-            return false;
-        }
-        if (skinMeshes.empty()) {
-            skinMeshes = levelgen::skinMeshesOf(*scene);
-        }
-        levels.push_back({std::move(*look), levelgen::levelPreview(*scene, entry.scene + "Preview"), entry.musicInfo,
-                          entry.videoLink});
-    }
-    skinMeshes.resize(kSkinCount, "cube");
-    return true;
-}
-
 // Checked as `validate` checks, through a file beside OUT, before it replaces OUT.
-bool writeCheckedScene(const fs::path& out, const nlohmann::json& scene) {
-    return replaceFile(out, levelgen::scene::format(scene), "make-front", [&](const fs::path& partial) {
+bool writeCheckedScene(const fs::path& out, const nlohmann::json& scene, const std::string& command) {
+    return replaceFile(out, levelgen::scene::format(scene), command, [&](const fs::path& partial) {
         const auto problems = platform::SceneLoader::validateFile(partial);
         if (!problems.empty()) {
-            std::fprintf(stderr, "corvalis make-front: the scene made for '%s' has problems; nothing written:\n%s",
-                         out.c_str(), platform::describeIssues(problems).c_str());
+            std::fprintf(stderr, "corvalis %s: the scene made for '%s' has problems; nothing written:\n%s",
+                         command.c_str(), out.c_str(), platform::describeIssues(problems).c_str());
         }
         return problems.empty();
     });
@@ -105,30 +63,13 @@ int makeFront(const std::vector<std::string>& args) {
         return 2;
     }
     setUpAssetRoots(std::string());
-    const auto frontFile = options->frontFile.empty() ? platform::AssetPaths::resolve(kDefaultFront)
+    const auto frontFile = options->frontFile.empty() ? platform::AssetPaths::resolve(kFrontFile)
                                                       : std::optional<fs::path>(options->frontFile);
     if (!frontFile) {
-        std::fprintf(stderr, "corvalis make-front: no %s in the asset folders\n", kDefaultFront);
+        std::fprintf(stderr, "corvalis make-front: no %s in the asset folders\n", kFrontFile);
         return 1;
     }
-    const auto json = readJson(*frontFile);
-    if (!json) {
-        return 1;
-    }
-    std::vector<std::string> errors;
-    const auto front = levelgen::parseFrontDescription(*json, errors);
-    for (const auto& error : errors) {
-        std::fprintf(stderr, "%s: %s\n", frontFile->c_str(), error.c_str());
-    }
-    std::vector<levelgen::MenuLevel> levels;
-    std::vector<std::string> skinMeshes;
-    if (!front || !readLevels(*front, levels, skinMeshes)) {
-        return 1;
-    }
-    const bool home = writeCheckedScene(options->outFolder / "Home.json", levelgen::makeHomeScene(*front));
-    const bool menu =
-        writeCheckedScene(options->outFolder / "Menu.json", levelgen::makeMenuScene(*front, levels, skinMeshes));
-    return home && menu ? 0 : 1;
+    return makeFrontScenes(*frontFile, options->outFolder, "make-front") ? 0 : 1;
 }
 
 const CommandRegistration registration{
@@ -136,4 +77,19 @@ const CommandRegistration registration{
     &makeFront};
 
 } // namespace
+
+bool makeFrontScenes(const fs::path& frontFile, const fs::path& outFolder, const std::string& command) {
+    std::vector<std::string> problems;
+    const auto front = readFrontDescription(frontFile, problems);
+    const auto menu = front ? makeMenuFromAssets(*front, BrokenLevel::RefuseTheMenu, problems) : std::nullopt;
+    for (const auto& problem : problems) {
+        std::fprintf(stderr, "corvalis %s: %s\n", command.c_str(), problem.c_str());
+    }
+    if (!menu) {
+        return false;
+    }
+    const bool home = writeCheckedScene(outFolder / "Home.json", levelgen::makeHomeScene(*front), command);
+    return writeCheckedScene(outFolder / "Menu.json", *menu, command) && home;
+}
+
 } // namespace corvalis_app
