@@ -1,5 +1,6 @@
 #include "FrontScenes.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "LevelInterface.h"
@@ -584,6 +585,19 @@ std::optional<FrontDescription> parseFrontDescription(const Json& json, std::vec
         return std::nullopt;
     }
     return front;
+}
+
+bool appendNewLevels(FrontDescription& into, const FrontDescription& later) {
+    bool added = false;
+    for (const auto& level : later.levels) {
+        const bool listed = std::any_of(into.levels.begin(), into.levels.end(),
+                                        [&](const auto& known) { return known.scene == level.scene; });
+        if (!listed) {
+            into.levels.push_back(level);
+            added = true;
+        }
+    }
+    return added;
 }
 
 Json makeHomeScene(const FrontDescription& front) {

@@ -45,6 +45,10 @@ struct FrontDescription {
 
 std::optional<FrontDescription> parseFrontDescription(const nlohmann::json& json, std::vector<std::string>& errors);
 
+// Adds LATER's levels that INTO does not list yet at the end of INTO's levels, as a later
+// asset folder's list adds to the first's; the rest of INTO stays. True when any was added.
+bool appendNewLevels(FrontDescription& into, const FrontDescription& later);
+
 // "Home" (build index 1): the way to the level menu, settings with the tap-along
 // calibration, skins, achievements, the language buttons and quit; with the online screens,
 // the ways to the challenge and the account.

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "FrontMenu.h"
 #include "platform/core/Asset.h"
 #include "platform/core/Log.h"
 #include "platform/prefs/UserDataFolder.h"
@@ -42,6 +43,7 @@ void setUpAssetRoots(const std::string& ownFolder) {
     roots.emplace_back(CORVALIS_GENERATED_ASSET_DIR);
     roots.push_back(playerLevelsFolder());
     platform::AssetPaths::setRoots(std::move(roots));
+    listEveryFoldersLevelsInTheMenu();
 }
 
 std::filesystem::path playerLevelsFolder() { return platform::userDataFolder() / "assets"; }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "TempFolder.h"
 #include "platform/core/Assert.h"
 
 namespace {
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
     // A first start takes the display language from the locale, LANGUAGE first: the tests,
     // and the game processes they start, expect the default one whatever the machine's locale.
     setenv("LANGUAGE", "C", 1);
+    // Levels made into the machine's data folder would join the game's menu: the tests, and the
+    // game processes they start, see an empty one unless they name their own.
+    const corvalis_test::TempFolder dataHome("corvalis-data-home");
+    setenv("XDG_DATA_HOME", dataHome.path().c_str(), 1);
     platform::setAssertHandler(failTest);
     return RUN_ALL_TESTS();
 }

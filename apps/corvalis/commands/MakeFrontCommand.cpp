@@ -1,16 +1,16 @@
-// `corvalis make-front`: the front scenes "Home" and "Menu", from the front description and
-// the level scenes it names.
+// `corvalis make-front`: the front scenes "Home" and "Menu", and the online screens "Account"
+// and "Challenge", from the front description and the level scenes it names.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <system_error>
 
 #include "AssetRoots.h"
 #include "Command.h"
+#include "FrontMenu.h"
 #include "FrontScenes.h"
 #include "JsonFile.h"
 #include "LevelPreview.h"
+#include "MakeFront.h"
 #include "ReplaceFile.h"
 #include "SceneJson.h"
 #include "platform/core/Asset.h"
@@ -22,8 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage = "usage: corvalis make-front [FRONT.json] -o FOLDER\n";
-constexpr const char* kDefaultFront = "tracks/front.json";
-constexpr std::size_t kSkinCount = 6;
 
 struct Options {
     std::string frontFile;
@@ -49,62 +47,25 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-std::optional<nlohmann::json> readJson(const fs::path& file) {
-    std::string error;
-    auto json = levelgen::readJsonFile(file, error);
-    if (!json) {
-        std::fprintf(stderr, "corvalis make-front: %s: %s\n", file.c_str(), error.c_str());
-    }
-    return json;
-}
-
-// The levels' looks and previews, read from their scenes in the asset folders.
-bool readLevels(const levelgen::FrontDescription& front, std::vector<levelgen::MenuLevel>& levels,
-                std::vector<std::string>& skinMeshes) {
-    for (const auto& entry : front.levels) {
-        const auto file = platform::AssetPaths::resolve("scenes/" + entry.scene + ".json");
-        if (!file) {
-            std::fprintf(stderr, "corvalis make-front: no scene '%s' in the asset folders\n", entry.scene.c_str());
-            return false;
-        }
-        const auto scene = readJson(*file);
-        if (!scene) {
-            return false;
-        }
-        std::string error;
-        auto look = levelgen::readLevelLook(*scene, entry.scene, error);
-        if (!look) {
-            std::fprintf(stderr, "corvalis make-front: %s\n", error.c_str());
-            return false;
-        }
-        if (skinMeshes.empty()) {
-            skinMeshes = levelgen::skinMeshesOf(*scene);
-        }
-        levels.push_back({std::move(*look), levelgen::levelPreview(*scene, entry.scene + "Preview"), entry.musicInfo,
-                          entry.videoLink});
-    }
-    skinMeshes.resize(kSkinCount, "cube");
-    return true;
-}
-
 // Checked as `validate` checks, through a file beside OUT, before it replaces OUT.
-bool writeCheckedScene(const fs::path& out, const nlohmann::json& scene) {
-    return replaceFile(out, levelgen::scene::format(scene), "make-front", [&](const fs::path& partial) {
+bool writeCheckedScene(const fs::path& out, const nlohmann::json& scene, const std::string& command) {
+    return replaceFile(out, levelgen::scene::format(scene), command, [&](const fs::path& partial) {
         const auto problems = platform::SceneLoader::validateFile(partial);
         if (!problems.empty()) {
-            std::fprintf(stderr, "corvalis make-front: the scene made for '%s' has problems; nothing written:\n%s",
-                         out.c_str(), platform::describeIssues(problems).c_str());
+            std::fprintf(stderr, "corvalis %s: the scene made for '%s' has problems; nothing written:\n%s",
+                         command.c_str(), out.c_str(), platform::describeIssues(problems).c_str());
         }
         return problems.empty();
     });
 }
 
 // The build indices the online screens' buttons load, from the build list.
-bool readOnlineIndices(levelgen::OnlineDescription& online) {
+bool readOnlineIndices(levelgen::OnlineDescription& online, std::vector<std::string>& problems) {
     const auto file = platform::AssetPaths::resolve("scenes/build.json");
-    const auto list = file ? readJson(*file) : std::nullopt;
+    std::string error;
+    const auto list = file ? levelgen::readJsonFile(*file, error) : std::nullopt;
     if (!list) {
-        std::fprintf(stderr, "corvalis make-front: no readable scenes/build.json in the asset folders\n");
+        problems.push_back("no readable scenes/build.json in the asset folders " + error);
         return false;
     }
     const auto indexOf = [&](const std::string& scene) {
@@ -114,30 +75,42 @@ bool readOnlineIndices(levelgen::OnlineDescription& online) {
                 return static_cast<int>(i);
             }
         }
-        std::fprintf(stderr, "corvalis make-front: '%s' is not in scenes/build.json\n", scene.c_str());
+        problems.push_back("'" + scene + "' is not in scenes/build.json");
         return -1;
     };
     online.indices = {indexOf("Account"), indexOf("Challenge"), indexOf(online.challengeLevel)};
     return online.indices.account >= 0 && online.indices.challenge >= 0 && online.indices.challengeLevel >= 0;
 }
 
-// "Account" and "Challenge", the latter showing the challenge level its scene describes.
-bool writeOnlineScenes(const levelgen::OnlineDescription& online, const fs::path& outFolder) {
-    const auto file = platform::AssetPaths::resolve("scenes/" + online.challengeLevel + ".json");
-    const auto scene = file ? readJson(*file) : std::nullopt;
-    if (!scene) {
-        std::fprintf(stderr, "corvalis make-front: no challenge level '%s' in the asset folders\n",
-                     online.challengeLevel.c_str());
-        return false;
+// "Account" and "Challenge" when FRONT_FILE describes them, the latter showing the challenge
+// level its scene describes.
+bool writeOnlineScenes(const fs::path& frontFile, const fs::path& outFolder) {
+    std::vector<std::string> problems;
+    auto front = readFrontDescription(frontFile, problems);
+    std::optional<levelgen::LevelLook> look;
+    if (front && front->online && readOnlineIndices(*front->online, problems)) {
+        const std::string& level = front->online->challengeLevel;
+        const auto file = platform::AssetPaths::resolve("scenes/" + level + ".json");
+        std::string error;
+        const auto scene = file ? levelgen::readJsonFile(*file, error) : std::nullopt;
+        look = scene ? levelgen::readLevelLook(*scene, level, error) : std::nullopt;
+        if (!look) {
+            problems.push_back("the challenge level '" + level + "': " + (error.empty() ? "not in the asset folders" : error));
+        }
     }
-    std::string error;
-    const auto look = levelgen::readLevelLook(*scene, online.challengeLevel, error);
+    for (const auto& problem : problems) {
+        std::fprintf(stderr, "corvalis make-front: %s\n", problem.c_str());
+    }
+    if (!front || !front->online) {
+        return static_cast<bool>(front);
+    }
     if (!look) {
-        std::fprintf(stderr, "corvalis make-front: %s\n", error.c_str());
         return false;
     }
-    const bool account = writeCheckedScene(outFolder / "Account.json", levelgen::makeAccountScene(online));
-    const bool challenge = writeCheckedScene(outFolder / "Challenge.json", levelgen::makeChallengeScene(online, *look));
+    const bool account =
+        writeCheckedScene(outFolder / "Account.json", levelgen::makeAccountScene(*front->online), "make-front");
+    const bool challenge = writeCheckedScene(outFolder / "Challenge.json",
+                                             levelgen::makeChallengeScene(*front->online, *look), "make-front");
     return account && challenge;
 }
 
@@ -147,31 +120,16 @@ int makeFront(const std::vector<std::string>& args) {
         return 2;
     }
     setUpAssetRoots(std::string());
-    const auto frontFile = options->frontFile.empty() ? platform::AssetPaths::resolve(kDefaultFront)
+    const auto frontFile = options->frontFile.empty() ? platform::AssetPaths::resolve(kFrontFile)
                                                       : std::optional<fs::path>(options->frontFile);
     if (!frontFile) {
-        std::fprintf(stderr, "corvalis make-front: no %s in the asset folders\n", kDefaultFront);
+        std::fprintf(stderr, "corvalis make-front: no %s in the asset folders\n", kFrontFile);
         return 1;
     }
-    const auto json = readJson(*frontFile);
-    if (!json) {
-        return 1;
-    }
-    std::vector<std::string> errors;
-    auto front = levelgen::parseFrontDescription(*json, errors);
-    for (const auto& error : errors) {
-        std::fprintf(stderr, "%s: %s\n", frontFile->c_str(), error.c_str());
-    }
-    std::vector<levelgen::MenuLevel> levels;
-    std::vector<std::string> skinMeshes;
-    if (!front || !readLevels(*front, levels, skinMeshes) || (front->online && !readOnlineIndices(*front->online))) {
-        return 1;
-    }
-    const bool home = writeCheckedScene(options->outFolder / "Home.json", levelgen::makeHomeScene(*front));
-    const bool menu =
-        writeCheckedScene(options->outFolder / "Menu.json", levelgen::makeMenuScene(*front, levels, skinMeshes));
-    const bool online = !front->online || writeOnlineScenes(*front->online, options->outFolder);
-    return home && menu && online ? 0 : 1;
+    return makeFrontScenes(*frontFile, options->outFolder, "make-front") &&
+                   writeOnlineScenes(*frontFile, options->outFolder)
+               ? 0
+               : 1;
 }
 
 const CommandRegistration registration{
@@ -179,4 +137,23 @@ const CommandRegistration registration{
     &makeFront};
 
 } // namespace
+
+bool makeFrontScenes(const fs::path& frontFile, const fs::path& outFolder, const std::string& command) {
+    std::vector<std::string> problems;
+    auto front = readFrontDescription(frontFile, problems);
+    // Home's buttons to the online screens load them by build index.
+    if (front && front->online && !readOnlineIndices(*front->online, problems)) {
+        front.reset();
+    }
+    const auto menu = front ? makeMenuFromAssets(*front, BrokenLevel::RefuseTheMenu, problems) : std::nullopt;
+    for (const auto& problem : problems) {
+        std::fprintf(stderr, "corvalis %s: %s\n", command.c_str(), problem.c_str());
+    }
+    if (!menu) {
+        return false;
+    }
+    const bool home = writeCheckedScene(outFolder / "Home.json", levelgen::makeHomeScene(*front), command);
+    return writeCheckedScene(outFolder / "Menu.json", *menu, command) && home;
+}
+
 } // namespace corvalis_app

@@ -20,11 +20,16 @@ struct SongLevelRequest {
     std::string name;             // empty: the scene file's stem
     std::string density = "normal";
     unsigned seed = 1;
+    // The folder's own Home and Menu are written again with the level listed. A folder searched
+    // after the one holding the game's menu (the player's data folder) needs none: the game
+    // lists the levels of every folder's front description when its menu opens.
+    bool writeFrontScenes = true;
 };
 
 // Analyses the song, writes its clip, its track and its scene into the asset folder and adds
-// the level to the folder's build list, printing where each went; false, with the cause
-// printed, when any step fails. Returns the level's name.
+// the level to the folder's build list and front description (regenerating its Home and Menu
+// when asked), printing where each went; nothing, with the cause printed, when any step fails.
+// Returns the level's name.
 std::optional<std::string> makeSongLevel(const SongLevelRequest& request);
 
 // `make-level --from-audio SONG ...`: ARGS are make-level's.

@@ -8,14 +8,19 @@
 #include <nlohmann/json.hpp>
 
 #include "AssetRoots.h"
+#include "FrontMenu.h"
+#include "FrontScenes.h"
 #include "JsonFile.h"
+#include "MakeFront.h"
 #include "MakeLevel.h"
 #include "ReplaceFile.h"
+#include "SceneJson.h"
 #include "SongAnalysis.h"
 #include "SongTrack.h"
 #include "music/OggVorbisEncoder.h"
 #include "platform/audio/AudioFormat.h"
 #include "platform/audio/ClipLoader.h"
+#include "platform/core/Asset.h"
 #include "platform/scene/SceneManager.h"
 
 namespace corvalis_app {
@@ -122,6 +127,43 @@ bool addToBuildList(const fs::path& assets, const std::string& name) {
     }
     platform::SceneManager::forgetBuildList();
     return true;
+}
+
+// The menu's music line for SONG, named by its file (its bytes made valid UTF-8).
+std::string musicInfoOf(const fs::path& song) {
+    const std::string named = Json(song.filename().string()).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return "Music: " + named;
+}
+
+// The folder's own front description with the level added (listed already: its music line
+// renewed); a folder without one starts from the one the game uses now, as for the build list.
+bool addToFrontList(const fs::path& assets, const std::string& name, const std::string& musicInfo) {
+    const fs::path file = assets / kFrontFile;
+    std::error_code ignored;
+    const auto source = fs::exists(file, ignored) ? std::optional<fs::path>(file) : platform::AssetPaths::resolve(kFrontFile);
+    Json front{{"levels", Json::array()}};
+    if (source) {
+        std::string error;
+        auto json = levelgen::readJsonFile(*source, error);
+        std::vector<std::string> errors;
+        if (json && !levelgen::parseFrontDescription(*json, errors)) {
+            error = errors.front();
+        }
+        if (!error.empty()) {
+            fail(source->string() + ": " + error + "; the level is not added to the level menu");
+            return false;
+        }
+        front = std::move(*json);
+    }
+    auto& levels = front["levels"];
+    const auto listed =
+        std::find_if(levels.begin(), levels.end(), [&](const Json& level) { return level["scene"] == name; });
+    if (listed != levels.end()) {
+        (*listed)["musicInfo"] = musicInfo;
+    } else {
+        levels.push_back({{"scene", name}, {"musicInfo", musicInfo}});
+    }
+    return replaceFile(file, levelgen::scene::format(front), "make-level");
 }
 
 std::optional<levelgen::SongAnalysis> analyse(const fs::path& song, const platform::AudioClip& clip) {
@@ -241,14 +283,24 @@ std::optional<std::string> makeSongLevel(const SongLevelRequest& request) {
     const fs::path trackFile = request.assets / "tracks" / (sceneName + ".track.json");
     if (!writeClip(request.song, *clip, request.assets / clipPath) ||
         !replaceFile(trackFile, track->dump(2) + "\n", "make-level") || !makeLevelFromTrack(trackFile.string(), scene) ||
-        !addToBuildList(request.assets, sceneName)) {
+        !addToBuildList(request.assets, sceneName) ||
+        !addToFrontList(request.assets, sceneName, musicInfoOf(request.song))) {
+        return std::nullopt;
+    }
+    const fs::path frontScenes = request.assets / "scenes";
+    if (request.writeFrontScenes && !makeFrontScenes(request.assets / kFrontFile, frontScenes, "make-level")) {
         return std::nullopt;
     }
     std::printf("tempo %.2f BPM, %zu beats heard, %zu turns (%s)\n", analysis->bpm, analysis->beats.size(),
                 (*track)["turns"].size(), request.density.c_str());
-    std::printf("clip:       %s\ntrack:      %s\nscene:      %s\nbuild list: %s\n",
+    std::printf("clip:       %s\ntrack:      %s\nscene:      %s\nbuild list: %s\nlevel menu: %s\n",
                 (request.assets / clipPath).c_str(), trackFile.c_str(), scene.c_str(),
-                (request.assets / "scenes" / "build.json").c_str());
+                (request.assets / "scenes" / "build.json").c_str(), (request.assets / kFrontFile).c_str());
+    if (request.writeFrontScenes) {
+        std::printf("menu:       %s, %s\n", (frontScenes / "Home.json").c_str(), (frontScenes / "Menu.json").c_str());
+    } else {
+        std::printf("menu:       the game's level menu lists it after its own levels\n");
+    }
     return sceneName;
 }
 

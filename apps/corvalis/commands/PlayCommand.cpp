@@ -243,6 +243,7 @@ SongLevelRequest songLevelRequest(const std::filesystem::path& song) {
     request.song = song;
     request.assets = playerLevelsFolder();
     request.scene = "scenes/" + (name.empty() ? std::string("Song") : name) + ".json";
+    request.writeFrontScenes = false;
     return request;
 }
 

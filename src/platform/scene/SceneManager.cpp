@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "platform/core/Asset.h"
 #include "platform/core/Log.h"
@@ -23,6 +24,15 @@ std::vector<std::string>& buildNames() {
 bool& buildListLoaded() {
     static bool loaded = false;
     return loaded;
+}
+
+SceneManager::SceneMaker& sceneMaker() {
+    static SceneManager::SceneMaker maker;
+    return maker;
+}
+
+std::optional<nlohmann::json> madeScene(const std::string& name) {
+    return sceneMaker() ? sceneMaker()(name) : std::nullopt;
 }
 
 std::string sceneFilePath(const std::string& name) { return "scenes/" + name + ".json"; }
@@ -106,6 +116,8 @@ void SceneManager::forgetBuildList() {
     buildListLoaded() = false;
 }
 
+void SceneManager::setSceneMaker(SceneMaker maker) { sceneMaker() = std::move(maker); }
+
 int SceneManager::buildIndexOf(const std::string& name) {
     const auto& names = buildList();
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -148,6 +160,9 @@ std::vector<LoadIssue> SceneManager::loadSceneNow(const std::string& name) {
         LoadIssue issue{sceneFilePath(name), "", "", "", "no scene of that name in the asset folders"};
         Log::write("scene '" + name + "' did not load: " + issue.describe());
         return {issue};
+    }
+    if (auto made = madeScene(name)) {
+        return switchTo(*made, file->string(), name);
     }
     return loadSceneFileNow(file->string(), name);
 }
@@ -200,6 +215,12 @@ void SceneManager::advance(SceneLoadOperation& operation) {
         if (!file || !in) {
             Log::write("no scene named '" + operation.name_ + "'");
             operation.complete(true);
+            return;
+        }
+        if (auto made = madeScene(operation.name_)) {
+            operation.parsed_ = std::make_unique<nlohmann::json>(std::move(*made));
+            operation.progress_ = 0.9f;
+            operation.stage_ = 2;
             return;
         }
         std::stringstream buffer;

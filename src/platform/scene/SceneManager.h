@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,12 @@ public:
     // Reads the lists again at the next use: a tool that just added a level to one.
     static void forgetBuildList();
     static int buildIndexOf(const std::string& name);
+
+    // Makes a scene's contents in place of reading its file (the file must still exist: it
+    // names the scene). The maker answers nullopt for the scenes it leaves to their files.
+    // Scenes loaded by name go through it; a file given by path does not.
+    using SceneMaker = std::function<std::optional<nlohmann::json>(const std::string& name)>;
+    static void setSceneMaker(SceneMaker maker);
 
     // Switches at the end of the current frame; false (and logged) for an unknown scene, or when
     // another change already waits for the end of this frame (the first request of a frame wins).

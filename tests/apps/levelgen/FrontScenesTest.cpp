@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "DemoTestSupport.h"
 #include "HeadlessRunner.h"
@@ -27,6 +29,48 @@ TEST(FrontScenesTest, CommittedScenesAreTheGeneratedOnes) {
     for (const char* scene : {"Home.json", "Menu.json", "Account.json", "Challenge.json"}) {
         EXPECT_EQ(readFile(folder / scene), readFile(kAssets / "scenes" / scene))
             << "regenerate with: corvalis make-front -o assets/scenes";
+    }
+}
+
+// What a damaged data folder lists never breaks the menu: the list that cannot be read, and the
+// levels whose scene is missing or no level, are logged and left out.
+TEST(FrontScenesTest, ADamagedDataFolderLeavesTheShippedLevelsInTheMenu) {
+    corvalis_test::TempFolder folder("front-data");
+    // The game processes started here take this folder for the player's data folder.
+    struct DataHome {
+        std::string saved = std::getenv("XDG_DATA_HOME");
+        ~DataHome() { setenv("XDG_DATA_HOME", saved.c_str(), 1); }
+    } restored;
+    setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+    const auto front = folder / "corvalis/assets/tracks/front.json";
+    std::filesystem::create_directories(front.parent_path());
+    struct Case {
+        const char* list;
+        std::vector<std::string> logged;
+    };
+    const Case cases[] = {
+        {R"({"levels": [{"scene": "Gone"})", {"front.json: malformed JSON at line 1, column 30"}},
+        {R"({"levels": [{"scene": "Gone"}, {"scene": "Example"}]})",
+         {"level menu: no scene 'Gone' in the asset folders: left out of the menu",
+          "level menu: the scene 'Example' has no MainLine: left out of the menu"}},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(front) << c.list;
+        ASSERT_EQ(levelgen_test::runCorvalis("run Menu --frames 2 --summary-of LevelMenu --prefs '" +
+                                                 (folder / "prefs").string() + "'",
+                                             folder.path()),
+                  0)
+            << c.list;
+        const auto summary = nlohmann::json::parse(readFile(folder / "out"));
+        std::vector<std::string> listed;
+        for (const auto& level : summary["components"]["LevelMenu"][0]["fields"]["SetLevels"]) {
+            listed.push_back(level["SceneName"]);
+        }
+        EXPECT_EQ(listed, (std::vector<std::string>{"Demo", "Showcase", ""})) << c.list;
+        const std::string err = readFile(folder / "err");
+        for (const auto& line : c.logged) {
+            EXPECT_NE(err.find(line), std::string::npos) << line << " in\n" << err;
+        }
     }
 }
 

@@ -98,7 +98,7 @@ TEST(SongLevel, NoTwoTurnsCloserThanTheLineCanTake) {
 
 // The whole command on a song: the level it makes is won by taps on the music's true beats
 // (not by autoplay, whose guides stand on the corners whatever the beats), and it is in the
-// folder's build list after every shipped scene.
+// folder's build list and level menu after every shipped level.
 TEST(SongLevel, ALevelMadeFromASongIsWonByTappingItsBeats) {
     corvalis_test::TempFolder folder("corvalis-song");
     const auto song = synthesizeSong(132, 45, 0.1, 0.02);
@@ -115,6 +115,18 @@ TEST(SongLevel, ALevelMadeFromASongIsWonByTappingItsBeats) {
     const auto build = nlohmann::json::parse(readFile(folder / "assets/scenes/build.json"));
     EXPECT_EQ(build["scenes"].front(), "Login");
     EXPECT_EQ(build["scenes"].back(), "Mine");
+    EXPECT_NE(out.find("scenes/Menu.json"), std::string::npos) << out;
+    ASSERT_EQ(runCorvalis("run Menu --frames 2 --summary-of LevelMenu --assets '" + (folder / "assets").string() +
+                              "' --prefs '" + (folder / "prefs").string() + "'",
+                          folder.path()),
+              0)
+        << readFile(folder / "err");
+    const auto summary = nlohmann::json::parse(readFile(folder / "out"));
+    std::vector<std::string> listed;
+    for (const auto& level : summary["components"]["LevelMenu"][0]["fields"]["SetLevels"]) {
+        listed.push_back(level["SceneName"]);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"Demo", "Showcase", "Mine", ""})) << "the closed entry stays last";
 
     const auto track = nlohmann::json::parse(readFile(folder / "assets/tracks/Mine.track.json"));
     std::ostringstream script;

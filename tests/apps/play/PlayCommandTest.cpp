@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "SyntheticSong.h"
 #include "TempFolder.h"
@@ -41,6 +44,13 @@ protected:
         return outcome;
     }
     fs::path prefs() const { return temp_ / "prefs"; }
+    // Runs `corvalis run ARGS` headless under `env ENVIRONMENT`, its log in the test's folder.
+    void run(const std::string& environment, const std::string& args) {
+        const std::string command = "env " + environment + " '" + CORVALIS_EXE + "' run " + args + " --prefs '" +
+                                    prefs().string() + "' --log '" + (temp_ / "log").string() + "' >/dev/null 2>&1";
+        const int raw = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << command;
+    }
 
     static constexpr const char* kNoDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
     corvalis_test::TempFolder temp_{"play-command"};
@@ -133,6 +143,43 @@ TEST_F(PlayCommandTest, FromAudioMakesTheLevelInThePlayersFolderAndPlaysIt) {
     std::ifstream log(temp_ / "log");
     const std::string logText((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_NE(logText.find("won: 100 %"), std::string::npos) << logText.substr(logText.size() > 300 ? logText.size() - 300 : 0);
+}
+
+// The next start shows the player's level in the menu, after the game's own and once however
+// often it was made, and a player reaches it with the arrow; with no levels of the player's the
+// menu is the shipped one.
+TEST_F(PlayCommandTest, ThePlayersLevelIsInTheMenuOnceFromTheNextStart) {
+    const auto song = test_support::synthesizeSong(124, 30);
+    test_support::writeWav((temp_ / "My Song.wav").string(), song.mono, song.rate);
+    const std::string data = "XDG_DATA_HOME='" + (temp_ / "data").string() + "'";
+    for (int made = 0; made < 2; ++made) {
+        const Outcome outcome = play(std::string(kNoDisplay) + " ASAN_OPTIONS=detect_leaks=0 " + data,
+                                     "--from-audio '" + (temp_ / "My Song.wav").string() + "' --offscreen --frames 3");
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+    }
+    // The levels of the menu the game shows, in order (the closed entry's scene is "").
+    auto menuLevels = [&](const std::string& environment) {
+        const fs::path summary = temp_ / "summary.json";
+        run(environment, "Menu --frames 2 --summary-of LevelMenu --summary '" + summary.string() + "'");
+        std::ifstream in(summary);
+        const auto made = nlohmann::json::parse(in);
+        std::vector<std::string> scenes;
+        for (const auto& level : made["components"]["LevelMenu"][0]["fields"]["SetLevels"]) {
+            scenes.push_back(level["SceneName"]);
+        }
+        return scenes;
+    };
+    EXPECT_EQ(menuLevels(data), (std::vector<std::string>{"Demo", "Showcase", "My_Song", ""}));
+    EXPECT_EQ(menuLevels("XDG_DATA_HOME='" + (temp_ / "nothing").string() + "'"),
+              (std::vector<std::string>{"Demo", "Showcase", ""}));
+
+    std::ofstream(temp_ / "steps.txt") << "0.5s click Canvas/Levels/Right\n"
+                                          "1s click Canvas/Levels/Right\n"
+                                          "2s click Canvas/Levels/Preview\n";
+    run(data, "Menu --seconds 4 --input '" + (temp_ / "steps.txt").string() + "'");
+    std::ifstream log(temp_ / "log");
+    const std::string logText((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logText.find("run: scene 'My_Song' from frame"), std::string::npos) << logText;
 }
 
 } // namespace

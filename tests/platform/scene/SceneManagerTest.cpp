@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,10 @@ protected:
         platform::SceneManager::setBuildList({"A", "B", "C"});
         ASSERT_TRUE(scenes().loadSceneNow("A").empty());
     }
-    void TearDown() override { platform::AssetPaths::setRoots(savedRoots_); }
+    void TearDown() override {
+        platform::SceneManager::setSceneMaker(nullptr);
+        platform::AssetPaths::setRoots(savedRoots_);
+    }
 
     platform::SceneManager& scenes() { return world.system<platform::SceneManager>(); }
 
@@ -63,6 +67,34 @@ TEST_F(SceneManagerTest, BackgroundLoadsReadyInOneFrameBothComplete) {
     EXPECT_EQ(completed, (std::vector<std::string>{"B", "C"}));
     EXPECT_FALSE(first->failed());
     EXPECT_FALSE(second->failed());
+}
+
+// A made scene stands in for its file whichever way the scene is loaded by name; the scenes
+// the maker leaves alone, and a file given by path, are read as they are.
+TEST_F(SceneManagerTest, AMadeSceneStandsInForItsFile) {
+    platform::SceneManager::setSceneMaker([](const std::string& name) -> std::optional<nlohmann::json> {
+        if (name != "B") {
+            return std::nullopt;
+        }
+        return nlohmann::json::parse(R"({"objects": [{"name": "MadeB"}]})");
+    });
+    ASSERT_TRUE(scenes().loadSceneNow("B").empty());
+    EXPECT_NE(world.findObject("MadeB"), nullptr);
+
+    ASSERT_TRUE(scenes().loadScene("C"));
+    world.step(kFrame);
+    EXPECT_NE(world.findObject("InC"), nullptr);
+
+    auto operation = scenes().loadSceneAsync("B");
+    for (int frame = 0; frame < 10 && !operation->isDone(); ++frame) {
+        world.step(kFrame);
+    }
+    EXPECT_FALSE(operation->failed());
+    EXPECT_NE(world.findObject("MadeB"), nullptr);
+    EXPECT_EQ(scenes().activeSceneName(), "B");
+
+    ASSERT_TRUE(scenes().loadSceneFileNow((folder_ / "scenes/B.json").string(), "B").empty());
+    EXPECT_NE(world.findObject("InB"), nullptr);
 }
 
 TEST_F(SceneManagerTest, AKeptChildTravelsAloneAndKeepsItsWorldPose) {
