@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -50,9 +49,6 @@ public:
     void OnGetLeaderboardSuccess(const platform::LeaderboardResult& result);
     void OnLeaderboardError(const platform::BackendError& error);
 
-    // The pause before the next fetch after a failure.
-    double retryDelay() const { return retryDelay_; }
-
     static void describe(platform::Describer<Challenge_UI>& d);
 
 private:
@@ -63,5 +59,6 @@ private:
 
     platform::HttpCall call_;
     platform::HttpCall rankCall_;
+    // The pause before the next fetch after a failure.
     double retryDelay_ = kFirstRetrySeconds;
 };

@@ -99,6 +99,20 @@ TEST_F(AccountManagerTest, ARenameShowsAndStoresTheServersNameAndRunsTheButtonsH
     EXPECT_TRUE(logged("Reset Username Error!\nMessage: error 1123 ServiceUnavailable"));
 }
 
+TEST_F(AccountManagerTest, WithNoStoredAddressTheRecoveryMailIsStillAskedForAndItsFailureShown) {
+    backend.logIn();
+    makePanel();
+    auto* passwordReply = world.findObject("PasswordReturn")->getComponent<platform::Text>();
+    panel->ResetPassword();
+    EXPECT_EQ(passwordReply->text, "Loading...");
+    EXPECT_EQ(backend.lastPath(), "/v1/account/recovery-email");
+    EXPECT_EQ(backend.lastBody()["email"], "");
+    backend.answer(400, R"({"error":{"code":1005,"name":"InvalidEmailAddress","message":"no address"}})");
+    world.step(corvalis_test::kFrame);
+    EXPECT_EQ(passwordReply->text, "Unknown Error!");
+    EXPECT_TRUE(logged("Reset Password Error!\nMassage: error 1005 InvalidEmailAddress"));
+}
+
 TEST_F(AccountManagerTest, OfflineThePanelSaysItNeedsALogInAndSendsNothing) {
     platform::Preferences::store().setText("AccountDisplayName", "Ann");
     makePanel();
