@@ -12,12 +12,12 @@ using scene::component;
 using scene::listener;
 using scene::refTo;
 
-const std::vector<std::string> kAccountKeys{"HomeButton", "Title",  "DisplayName", "Username", "Email",
-                                            "SendRecovery", "NewName", "Rename", "NeedsLogIn", "Home"};
+const std::vector<std::string> kAccountKeys{"HomeButton",   "Title",   "DisplayName", "Username",   "Email",
+                                            "SendRecovery", "NewName", "Rename",      "NeedsLogIn", "Home"};
 const std::vector<std::string> kChallengeKeys{"HomeButton", "Title", "Play", "NeedsLogIn", "Home"};
 
-std::optional<TextKeys> readTexts(const Json& section, const std::string& where, const std::vector<std::string>& keys,
-                                  std::vector<std::string>& errors) {
+std::optional<TextKeys> readTexts(const Json& section, const std::string& where,
+                                  const std::vector<std::string>& keys, std::vector<std::string>& errors) {
     const Json texts = section.is_object() ? section.value("texts", Json()) : Json();
     if (!texts.is_object()) {
         errors.push_back(where + ".texts: expected {KEY: [five texts], ...}");
@@ -39,7 +39,8 @@ std::optional<TextKeys> readTexts(const Json& section, const std::string& where,
     return read;
 }
 
-std::string textOf(const Json& section, const std::string& key, const std::string& where, std::vector<std::string>& errors) {
+std::string textOf(const Json& section, const std::string& key, const std::string& where,
+                   std::vector<std::string>& errors) {
     if (!section.is_object() || !section.contains(key) || !section[key].is_string() ||
         section[key].get<std::string>().empty()) {
         errors.push_back(where + "." + key + ": expected a text");
@@ -58,8 +59,9 @@ Json accountRow(const std::string& name, const std::string& key, const std::stri
 
 Json accountActions() {
     Json actions = element("Actions", "", {rect(0, -220, 1600, 480)});
-    Json recovery = button("SendRecovery", "", rect(-360, 170, 640, 100),
-                           Json::array({listener("canvas", "AccountManager", "ResetPassword")}), "SendRecovery", 40);
+    Json recovery =
+        button("SendRecovery", "", rect(-360, 170, 640, 100),
+               Json::array({listener("canvas", "AccountManager", "ResetPassword")}), "SendRecovery", 40);
     Json field = element("NewName", "newName",
                          {rect(-360, 0, 640, 100), component("Image", {{"color", "#FFFFFF22"}}),
                           component("Text", {{"fontSize", 44}, {"alignment", "MiddleCenter"}}),
@@ -112,13 +114,14 @@ Json makeAccountScene(const OnlineDescription& online) {
                      accountRow("Email", "Email", "email", 60),
                      accountActions(),
                      sceneButton("Home", "toHome", rect(-800, 470, 240, 80), kHomeIndex, "Home", 36)};
-    return Json{{"name", "Account"},
-                {"objects", {camera(), canvas({textTable(online.accountTexts), manager}, std::move(children))}}};
+    return Json{
+        {"name", "Account"},
+        {"objects", {camera(), canvas({textTable(online.accountTexts), manager}, std::move(children))}}};
 }
 
 Json onlineHomeButtons(const OnlineDescription& online) {
-    return Json::array({sceneButton("Challenge", "toChallenge", rect(700, 160, 400, 110), online.indices.challenge,
-                                    "ChallengeButton", 48),
+    return Json::array({sceneButton("Challenge", "toChallenge", rect(700, 160, 400, 110),
+                                    online.indices.challenge, "ChallengeButton", 48),
                         sceneButton("Account", "toAccount", rect(700, 30, 400, 110), online.indices.account,
                                     "AccountButton", 48)});
 }

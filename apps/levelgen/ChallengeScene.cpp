@@ -13,8 +13,12 @@ using scene::refTo;
 constexpr int kPlaces = 20;
 constexpr int kPlacesPerColumn = 10;
 
-std::string nameId(int place) { return "boardName" + std::to_string(place); }
-std::string scoreId(int place) { return "boardScore" + std::to_string(place); }
+std::string nameId(int place) {
+    return "boardName" + std::to_string(place);
+}
+std::string scoreId(int place) {
+    return "boardScore" + std::to_string(place);
+}
 
 // Two columns of ten: the place, the name (the scene's "---" until the board names it) and the score.
 Json board() {
@@ -24,7 +28,8 @@ Json board() {
         const double x = place < kPlacesPerColumn ? -430 : 430;
         const double y = 270 - 60.0 * (place % kPlacesPerColumn);
         Json row = element("Place" + std::to_string(place + 1), "", {rect(x, y, 820, 56)});
-        row["children"] = {plainText("Place", "", rect(-340, 0, 100, 56), 36, std::to_string(place + 1) + ".", "MiddleRight"),
+        row["children"] = {plainText("Place", "", rect(-340, 0, 100, 56), 36, std::to_string(place + 1) + ".",
+                                     "MiddleRight"),
                            plainText("Name", nameId(place), rect(0, 0, 520, 56), 36, "---", "MiddleLeft"),
                            plainText("Score", scoreId(place), rect(330, 0, 160, 56), 36, "0", "MiddleRight")};
         made["children"].push_back(std::move(row));
@@ -50,14 +55,15 @@ Json makeChallengeScene(const OnlineDescription& online, const LevelLook& level)
                                          {"ScoreText", refTo("bestLine")},
                                          {"ownRankText", refTo("ownRank")},
                                          {"needLogInNotice", refTo("needLogIn")}});
-    Json children = {element("Panel", "", {fullScreen(), component("Image", {{"color", kPanelColor}})}),
-                     label("Title", "Title", rect(0, 470, 1000, 100), 72),
-                     plainText("LevelLine", "levelLine", rect(-400, 370, 900, 70), 44),
-                     plainText("BestLine", "bestLine", rect(400, 370, 700, 70), 44),
-                     board(),
-                     plainText("OwnRank", "ownRank", rect(0, -400, 1200, 60), 40),
-                     sceneButton("Play", "toLevel", rect(0, -480, 640, 90), online.indices.challengeLevel, "Play", 48),
-                     sceneButton("Home", "toHome", rect(-800, 470, 240, 80), kHomeIndex, "Home", 36)};
+    Json children = {
+        element("Panel", "", {fullScreen(), component("Image", {{"color", kPanelColor}})}),
+        label("Title", "Title", rect(0, 470, 1000, 100), 72),
+        plainText("LevelLine", "levelLine", rect(-400, 370, 900, 70), 44),
+        plainText("BestLine", "bestLine", rect(400, 370, 700, 70), 44),
+        board(),
+        plainText("OwnRank", "ownRank", rect(0, -400, 1200, 60), 40),
+        sceneButton("Play", "toLevel", rect(0, -480, 640, 90), online.indices.challengeLevel, "Play", 48),
+        sceneButton("Home", "toHome", rect(-800, 470, 240, 80), kHomeIndex, "Home", 36)};
     return Json{{"name", "Challenge"},
                 {"objects", {camera(), canvas({textTable(online.challengeTexts), ui}, std::move(children))}}};
 }

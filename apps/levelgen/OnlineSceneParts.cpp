@@ -13,7 +13,8 @@ Json rect(double x, double y, double width, double height) {
 }
 
 Json fullScreen() {
-    return component("RectTransform", {{"anchorMin", vec2(0, 0)}, {"anchorMax", vec2(1, 1)}, {"sizeDelta", vec2(0, 0)}});
+    return component("RectTransform",
+                     {{"anchorMin", vec2(0, 0)}, {"anchorMax", vec2(1, 1)}, {"sizeDelta", vec2(0, 0)}});
 }
 
 Json element(const std::string& name, const std::string& id, Json components) {
@@ -34,13 +35,15 @@ Json plainText(const std::string& name, const std::string& id, Json place, int s
     return element(name, id, {std::move(place), component("Text", fields)});
 }
 
-Json label(const std::string& name, const std::string& key, Json place, int size, const std::string& alignment) {
+Json label(const std::string& name, const std::string& key, Json place, int size,
+           const std::string& alignment) {
     return element(name, "",
                    {std::move(place), component("Text", {{"fontSize", size}, {"alignment", alignment}}),
                     component("TextLanguage", {{"KeyName", key}})});
 }
 
-Json button(const std::string& name, const std::string& id, Json place, Json onClick, const std::string& key, int size) {
+Json button(const std::string& name, const std::string& id, Json place, Json onClick, const std::string& key,
+            int size) {
     Json made = element(name, id,
                         {std::move(place), component("Image", {{"color", kButtonColor}}),
                          component("Button", {{"onClick", std::move(onClick)}})});
@@ -48,9 +51,10 @@ Json button(const std::string& name, const std::string& id, Json place, Json onC
     return made;
 }
 
-Json sceneButton(const std::string& name, const std::string& id, Json place, int index, const std::string& key,
-                 int size) {
-    Json made = button(name, id, std::move(place), Json::array({scene::listener(id, "SceneLoader", "Load")}), key, size);
+Json sceneButton(const std::string& name, const std::string& id, Json place, int index,
+                 const std::string& key, int size) {
+    Json made = button(name, id, std::move(place), Json::array({scene::listener(id, "SceneLoader", "Load")}),
+                       key, size);
     made["components"].push_back(component("SceneLoader", {{"SceneId", index}}));
     return made;
 }
@@ -66,7 +70,8 @@ Json textTable(const TextKeys& keys) {
 Json camera() {
     Json made = object("Main Camera");
     made["tag"] = "MainCamera";
-    made["components"] = {component("Camera", {{"clearFlags", "SolidColor"}, {"backgroundColor", "#263A5A"}})};
+    made["components"] = {
+        component("Camera", {{"clearFlags", "SolidColor"}, {"backgroundColor", "#263A5A"}})};
     return made;
 }
 

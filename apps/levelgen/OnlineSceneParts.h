@@ -18,8 +18,8 @@ Json rect(double x, double y, double width, double height);
 Json fullScreen();
 Json element(const std::string& name, const std::string& id, Json components);
 // A text shown as it stands; empty ID for none.
-Json plainText(const std::string& name, const std::string& id, Json place, int size, const std::string& shown = "",
-               const std::string& alignment = "MiddleCenter");
+Json plainText(const std::string& name, const std::string& id, Json place, int size,
+               const std::string& shown = "", const std::string& alignment = "MiddleCenter");
 // A text that shows KEY of the scene's text table in the display language.
 Json label(const std::string& name, const std::string& key, Json place, int size,
            const std::string& alignment = "MiddleCenter");
@@ -27,8 +27,8 @@ Json label(const std::string& name, const std::string& key, Json place, int size
 Json button(const std::string& name, const std::string& id, Json place, Json onClick, const std::string& key,
             int size = 44);
 // A button that loads the scene of build index INDEX.
-Json sceneButton(const std::string& name, const std::string& id, Json place, int index, const std::string& key,
-                 int size = 44);
+Json sceneButton(const std::string& name, const std::string& id, Json place, int index,
+                 const std::string& key, int size = 44);
 Json textTable(const TextKeys& keys);
 // The scene's camera and its canvas, which carries COMPONENTS and CHILDREN.
 Json camera();

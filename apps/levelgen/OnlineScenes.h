@@ -29,7 +29,8 @@ struct OnlineDescription {
 };
 
 // Nothing, without error, when FRONT has neither section.
-std::optional<OnlineDescription> parseOnlineDescription(const nlohmann::json& front, std::vector<std::string>& errors);
+std::optional<OnlineDescription> parseOnlineDescription(const nlohmann::json& front,
+                                                        std::vector<std::string>& errors);
 
 // "Account": the stored account, the recovery e-mail, the rename form, back to Home.
 nlohmann::json makeAccountScene(const OnlineDescription& online);

@@ -49,7 +49,9 @@ void AccountManager::onCreate() {
     }
 }
 
-bool AccountManager::online() { return world().system<platform::BackendSystem>().client().hasSession(); }
+bool AccountManager::online() {
+    return world().system<platform::BackendSystem>().client().hasSession();
+}
 
 void AccountManager::keep(platform::HttpCall call) {
     std::erase_if(calls_, [](const platform::HttpCall& kept) { return !kept.pending(); });
@@ -66,7 +68,8 @@ void AccountManager::ResetPassword() {
         email,
         [this](const platform::DoneResult&) {
             show(resetPasswordReturn, "Email has sent!");
-            platform::Log::write(std::string("Reset Password Successfully!\nMassage: ") + platform::DoneResult::kKind);
+            platform::Log::write(std::string("Reset Password Successfully!\nMassage: ") +
+                                 platform::DoneResult::kKind);
         },
         [this](const platform::BackendError& error) {
             show(resetPasswordReturn, "Unknown Error!");

@@ -18,12 +18,12 @@ using Tessaro::main::PlayerRecords;
 using Tessaro::main::PreferenceKeys;
 
 // By language id.
-const std::array<std::string, DisplayLanguage::kCount> kLevelPrefix{"本期关卡：", "本期關卡：", "Level: ",
-                                                                   "今回のステージ：", "本期受害者："};
-const std::array<std::string, DisplayLanguage::kCount> kScorePrefix{"历史最高分：", "歷史最高分：", "Highest Score: ",
-                                                                   "史上最高スコア」：", "最高点："};
-const std::array<std::string, DisplayLanguage::kCount> kOwnRankPrefix{"我的排名：", "我的排名：", "Your place: ",
-                                                                     "あなたの順位：", "我排第："};
+const std::array<std::string, DisplayLanguage::kCount> kLevelPrefix{
+    "本期关卡：", "本期關卡：", "Level: ", "今回のステージ：", "本期受害者："};
+const std::array<std::string, DisplayLanguage::kCount> kScorePrefix{
+    "历史最高分：", "歷史最高分：", "Highest Score: ", "史上最高スコア」：", "最高点："};
+const std::array<std::string, DisplayLanguage::kCount> kOwnRankPrefix{
+    "我的排名：", "我的排名：", "Your place: ", "あなたの順位：", "我排第："};
 
 void show(platform::Text* label, const std::string& text) {
     if (label != nullptr) {
@@ -70,7 +70,9 @@ void Challenge_UI::onDisable() {
     stopAllRoutines();
 }
 
-bool Challenge_UI::online() { return world().system<platform::BackendSystem>().client().hasSession(); }
+bool Challenge_UI::online() {
+    return world().system<platform::BackendSystem>().client().hasSession();
+}
 
 int Challenge_UI::storedScore() const {
     return PlayerRecords().levelRecord(CompareLevelName, PreferenceKeys::ChallengeScore);
@@ -81,7 +83,8 @@ void Challenge_UI::SetLeaderboard(int value) {
         return;
     }
     call_ = world().system<platform::BackendSystem>().client().updateStatistics(
-        {{LeaderboardName, value}}, [this](const platform::StatisticsResult& result) { OnSetLeaderboardSuccess(result); },
+        {{LeaderboardName, value}},
+        [this](const platform::StatisticsResult& result) { OnSetLeaderboardSuccess(result); },
         [this](const platform::BackendError& error) { OnLeaderboardError(error); });
 }
 
@@ -96,12 +99,14 @@ void Challenge_UI::GetLeaderboard() {
 }
 
 void Challenge_UI::OnSetLeaderboardSuccess(const platform::StatisticsResult&) {
-    platform::Log::write(std::string("Set Leaderboard Successfully!\nMassage: ") + platform::StatisticsResult::kKind);
+    platform::Log::write(std::string("Set Leaderboard Successfully!\nMassage: ") +
+                         platform::StatisticsResult::kKind);
     GetLeaderboard();
 }
 
 void Challenge_UI::OnGetLeaderboardSuccess(const platform::LeaderboardResult& result) {
-    platform::Log::write(std::string("Get Leaderboard Successfully!\nMassage: ") + platform::LeaderboardResult::kKind);
+    platform::Log::write(std::string("Get Leaderboard Successfully!\nMassage: ") +
+                         platform::LeaderboardResult::kKind);
     retryDelay_ = kFirstRetrySeconds;
     for (std::size_t place = 0; place < result.entries.size(); ++place) {
         const platform::LeaderboardEntry& entry = result.entries[place];
@@ -113,8 +118,9 @@ void Challenge_UI::OnGetLeaderboardSuccess(const platform::LeaderboardResult& re
         }
     }
     const std::string& player = world().system<platform::BackendSystem>().client().playerId();
-    const bool onBoard = std::any_of(result.entries.begin(), result.entries.end(),
-                                     [&](const platform::LeaderboardEntry& entry) { return entry.playerId == player; });
+    const bool onBoard =
+        std::any_of(result.entries.begin(), result.entries.end(),
+                    [&](const platform::LeaderboardEntry& entry) { return entry.playerId == player; });
     show(ownRankText.get(), "");
     if (!onBoard && !player.empty()) {
         rankCall_ = world().system<platform::BackendSystem>().client().leaderboardRank(
@@ -130,8 +136,8 @@ void Challenge_UI::showOwnRank(const platform::RankResult& rank) {
         return;
     }
     const auto id = static_cast<std::size_t>(DisplayLanguage::currentId());
-    show(ownRankText.get(),
-         kOwnRankPrefix[id] + std::to_string(*rank.position + 1) + "   " + std::to_string(rank.value.value_or(0)));
+    show(ownRankText.get(), kOwnRankPrefix[id] + std::to_string(*rank.position + 1) + "   " +
+                                std::to_string(rank.value.value_or(0)));
 }
 
 void Challenge_UI::OnLeaderboardError(const platform::BackendError& error) {

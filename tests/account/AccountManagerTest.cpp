@@ -24,7 +24,9 @@ protected:
         // Filled while inactive, as a scene file is, so creation sees the fields.
         auto& root = world.createObject("Account");
         root.setActive(false);
-        auto text = [&](const char* name) { return &world.createObject(name, &root).addComponent<platform::Text>(); };
+        auto text = [&](const char* name) {
+            return &world.createObject(name, &root).addComponent<platform::Text>();
+        };
         displayName = text("DisplayName");
         reply = text("UsernameReturn");
         input = &world.createObject("NewName", &root).addComponent<platform::InputField>();
@@ -64,7 +66,7 @@ TEST_F(AccountManagerTest, ANewNameIsCheckedForEmptinessThenLengthBeforeItIsSent
         {"", "Empty Error!", false},
         {"abc", "New Name Too Short!", false},
         {"日本語", "New Name Too Short!", false}, // three UTF-16 code units
-        {"😀a", "New Name Too Short!", false},    // a surrogate pair and one: three
+        {"😀a", "New Name Too Short!", false},     // a surrogate pair and one: three
         {"abcd", "Loading...", true},
         {"😀😀", "Loading...", true},
     };
@@ -95,7 +97,8 @@ TEST_F(AccountManagerTest, ARenameShowsAndStoresTheServersNameAndRunsTheButtonsH
     backend.fail();
     world.step(corvalis_test::kFrame);
     EXPECT_EQ(reply->text, "Unknown Error!");
-    EXPECT_EQ(platform::Preferences::store().getText("AccountDisplayName"), "Annabel L.") << "nothing stored on failure";
+    EXPECT_EQ(platform::Preferences::store().getText("AccountDisplayName"), "Annabel L.")
+        << "nothing stored on failure";
     EXPECT_TRUE(logged("Reset Username Error!\nMessage: error 1123 ServiceUnavailable"));
 }
 

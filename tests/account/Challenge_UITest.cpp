@@ -61,7 +61,8 @@ TEST_F(ChallengeUiTest, OpeningTheScreenShowsAndUploadsTheStoredBestThenFetchesT
     EXPECT_EQ(scoreLine->text, "Highest Score: 57");
     EXPECT_FALSE(notice->activeSelf());
     EXPECT_EQ(backend.lastPath(), "/v1/statistics/update");
-    EXPECT_EQ(backend.lastBody(), (nlohmann::json{{"statistics", {{{"name", "ChallengeScore"}, {"value", 57}}}}}));
+    EXPECT_EQ(backend.lastBody(),
+              (nlohmann::json{{"statistics", {{{"name", "ChallengeScore"}, {"value", 57}}}}}));
 
     backend.answer(200, R"({"statistics":[{"name":"ChallengeScore","value":60}]})");
     world.step(kFrame);

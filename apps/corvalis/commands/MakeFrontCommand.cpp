@@ -95,7 +95,8 @@ bool writeOnlineScenes(const fs::path& frontFile, const fs::path& outFolder) {
         const auto scene = file ? levelgen::readJsonFile(*file, error) : std::nullopt;
         look = scene ? levelgen::readLevelLook(*scene, level, error) : std::nullopt;
         if (!look) {
-            problems.push_back("the challenge level '" + level + "': " + (error.empty() ? "not in the asset folders" : error));
+            problems.push_back("the challenge level '" + level +
+                               "': " + (error.empty() ? "not in the asset folders" : error));
         }
     }
     for (const auto& problem : problems) {
@@ -133,7 +134,9 @@ int makeFront(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration registration{
-    "make-front", "make-front [FRONT.json] -o FOLDER   generate the scenes Home, Menu, Challenge and Account from the front description",
+    "make-front",
+    "make-front [FRONT.json] -o FOLDER   generate the scenes Home, Menu, Challenge and Account from the front "
+    "description",
     &makeFront};
 
 } // namespace

@@ -18,16 +18,18 @@
 #include "platform/backend/BackendSystem.h"
 #include "platform/backend/ClientConfig.h"
 #include "platform/core/World.h"
+#include "platform/prefs/Preferences.h"
 #include "platform/present/Display.h"
 #include "platform/present/RenderBridge.h"
-#include "platform/prefs/Preferences.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
 
 using namespace std::chrono_literals;
 
-bool corvalis::test::usePostgres() { return false; }
+bool corvalis::test::usePostgres() {
+    return false;
+}
 
 namespace {
 
@@ -79,8 +81,9 @@ protected:
     void shoot(const std::string& name) {
         if (display_) {
             world.step(1.0 / 120);
-            EXPECT_TRUE(display_->renderer->renderToPng(world.system<platform::present::RenderBridge>().frame(), 1280,
-                                                        720, (fs::path(shots_) / name).string()));
+            EXPECT_TRUE(
+                display_->renderer->renderToPng(world.system<platform::present::RenderBridge>().frame(), 1280,
+                                                720, (fs::path(shots_) / name).string()));
         }
     }
 
@@ -174,9 +177,11 @@ TEST_F(ScreensAgainstServer, RenamingShowsTheNewNameAndTheRecoveryMailLandsInThe
 TEST_F(ScreensAgainstServer, TheBestIsUploadedAndTheTopTwentyShowWithThePlayersOwnPlaceBelow) {
     for (int i = 0; i < 21; ++i) {
         const std::string name = "player" + std::to_string(i);
-        const auto [id, ticket] = server.registerPlayer(name + "@example.com", kPassword, name, "Player " + std::to_string(i));
-        const auto answer = server.call("/v1/statistics/update",
-                                        {{"statistics", {{{"name", "ChallengeScore"}, {"value", 100 + 10 * i}}}}}, ticket);
+        const auto [id, ticket] =
+            server.registerPlayer(name + "@example.com", kPassword, name, "Player " + std::to_string(i));
+        const auto answer =
+            server.call("/v1/statistics/update",
+                        {{"statistics", {{{"name", "ChallengeScore"}, {"value", 100 + 10 * i}}}}}, ticket);
         ASSERT_EQ(answer.status, 200) << answer.body;
     }
     server.registerPlayer("ann@example.com", kPassword, "ann", "Ann");

@@ -23,7 +23,8 @@ using nlohmann::json;
 
 const fs::path kAssets = CORVALIS_SOURCE_DIR "/assets";
 
-std::vector<const json*> objectsWith(const json& objects, const std::string& type, std::vector<const json*> found = {}) {
+std::vector<const json*> objectsWith(const json& objects, const std::string& type,
+                                     std::vector<const json*> found = {}) {
     for (const json& object : objects) {
         if (object.contains("components")) {
             for (const json& part : object["components"]) {
@@ -85,7 +86,8 @@ TEST(ChallengeLevelTest, TapsOnTheBeatScoreAndTheBestShowsOnTheChallengeScreen) 
     std::ofstream(temp.path() / "prefs/prefs.json")
         << R"({"entries": {"Language": {"type": "int", "value": 2}}, "format": 1})";
     const fs::path summary = temp.path() / "summary";
-    ASSERT_EQ(levelgen_test::runCorvalis("run ChallengeLevel1 --input '" + (temp.path() / "taps.txt").string() +
+    ASSERT_EQ(levelgen_test::runCorvalis("run ChallengeLevel1 --input '" +
+                                             (temp.path() / "taps.txt").string() +
                                              "' --seconds 38 --prefs '" + (temp.path() / "prefs").string() +
                                              "' --summary '" + summary.string() + "' --summary-of Text",
                                          temp.path()),
