@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/backend/ClientConfigFile.h"
+
+namespace platform {
+class World;
+}
+
+namespace corvalis_app {
+
+// Hands FOUND (platform::findClientConfig's) to WORLD before any scene loads, and says in the log where it came from.
+void applyClientConfig(platform::World& world, const platform::FoundClientConfig& found);
+
+} // namespace corvalis_app
