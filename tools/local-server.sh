@@ -43,7 +43,8 @@ local_server_port() {
 # Starts BIN in DIR (its log: DIR/server.log) on a free port, the configured one when it is
 # free, and waits until it listens. Sets LOCAL_SERVER_PID and LOCAL_SERVER_URL.
 local_server_start() {
-    local bin=$1 dir=$2 port
+    local bin dir=$2 port
+    bin=$(realpath "$1")
     for _ in 1 2 3 4 5; do
         port=$(local_server_free_port "$(local_server_port "$dir")") || return 1
         local_server_set_port "$dir" "$port"
