@@ -42,16 +42,17 @@ void BackendSystem::animate(double deltaSeconds) {
 
 void BackendSystem::refresh() {
     refreshCall_ = client_->refreshSession([this](const SessionResult&) { untilRefresh_ = kRefreshSeconds; },
-                                           [this](const BackendError& error) {
-                                               if (!client_->hasSession()) {
-                                                   Log::write("backend: the session has ended (" + error.name +
-                                                              "); log in again");
-                                                   return;
-                                               }
-                                               Log::write("backend: the session refresh failed (" + error.text() +
-                                                          "); trying again in a minute");
-                                               untilRefresh_ = kRetrySeconds;
-                                           });
+                                           [this](const BackendError& error) { refreshFailed(error); });
+}
+
+void BackendSystem::refreshFailed(const BackendError& error) {
+    // The client has ended a session the server no longer knows.
+    if (!client_->hasSession()) {
+        Log::write("backend: the session has ended (" + error.name + "); log in again");
+        return;
+    }
+    Log::write("backend: the session refresh failed (" + error.text() + "); trying again in a minute");
+    untilRefresh_ = kRetrySeconds;
 }
 
 } // namespace platform

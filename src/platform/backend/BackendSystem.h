@@ -31,6 +31,7 @@ public:
 
 private:
     void refresh();
+    void refreshFailed(const BackendError& error);
 
     World& world_;
     BackendClient::Settings settings_;

@@ -120,11 +120,11 @@ void readTable(const toml::table& table, const std::filesystem::path& folder, Cl
             if (!key) {
                 throw Refusal(keyText, "unknown key");
             }
-            const auto text = value.value<std::string>();
-            if (!text || !value.is_string()) {
+            const auto* text = value.as_string();
+            if (!text) {
                 throw Refusal(keyText, "must be a string in double quotes");
             }
-            key->set(config, *text);
+            key->set(config, text->get());
         }
     }
 }

@@ -2,6 +2,8 @@
 // fake transport, so hours of play pass in a few steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/backend/BackendSystem.h"
 #include "platform/core/World.h"
 #include "platform/http/HttpSystem.h"
