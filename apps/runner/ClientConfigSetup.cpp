@@ -6,8 +6,8 @@
 namespace corvalis_app {
 
 void applyClientConfig(platform::World& world, const platform::FoundClientConfig& found) {
-    const std::string server = found.config.serverUrl;
     world.system<platform::ClientConfigSystem>().apply(found.config);
+    const std::string& server = found.config.serverUrl;
     if (found.file.empty()) {
         platform::Log::write("client configuration: none given, none in " + platform::userClientConfigFile().string() +
                              "; the defaults, a local server at " + server);

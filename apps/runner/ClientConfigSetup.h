@@ -8,7 +8,8 @@ class World;
 
 namespace corvalis_app {
 
-// Hands FOUND (platform::findClientConfig's) to WORLD before any scene loads, and says in the log where it came from.
+// Hands FOUND (what platform::findClientConfig found) to WORLD, before any scene loads, and
+// says in the log where it came from.
 void applyClientConfig(platform::World& world, const platform::FoundClientConfig& found);
 
 } // namespace corvalis_app
