@@ -3,13 +3,15 @@
 # built: SQLite, loopback only) in build/play-server, set up on first use, and points the game
 # at it through the client configuration there; then opens the game in a window when there is
 # a display, else plays the demo level headless with autoplay and says so. The server stops
-# when the game does, also on Ctrl-C or an error. Runs from the release build in build/bin.
+# when the game does, also on Ctrl-C or an error. Runs from the release build in build/bin
+# (CORVALIS_PLAY_BIN_DIR; the tests give theirs, and a folder of their own for the server in
+# CORVALIS_PLAY_SERVER_DIR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/local-server.sh
-bin=build/bin/corvalis
-server_bin=build/bin/corvalis-server
-server_dir=build/play-server
+bin=${CORVALIS_PLAY_BIN_DIR:-build/bin}/corvalis
+server_bin=${CORVALIS_PLAY_BIN_DIR:-build/bin}/corvalis-server
+server_dir=${CORVALIS_PLAY_SERVER_DIR:-build/play-server}
 has_command() { "$bin" help | grep -q "^  $1 "; }
 
 errors=""
@@ -28,7 +30,7 @@ if [[ -x "$server_bin" ]]; then
     echo "configuration for it: $server_dir/client.toml). It stops when the game does."
     client=(--client-config "$server_dir/client.toml")
 else
-    echo "No corvalis-server in build/bin: the game starts without a server of its own."
+    echo "No corvalis-server beside the game: it starts without a server of its own."
 fi
 
 # `play` exits with status 2 and says "no display found" when no window opens (a DISPLAY with
