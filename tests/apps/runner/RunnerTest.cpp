@@ -337,6 +337,7 @@ TEST(RunnerTest, ArgumentsAreChecked) {
         {{"A", "--summary-line", "--summary-of", "MainLine"}, "--summary-line and --summary-of exclude each other"},
         {{"A", "--assets", "/no/such/folder"}, "--assets: '/no/such/folder' is not a folder"},
         {{"A", "--assets"}, "--assets needs a value"},
+        {{"A", "--client-config"}, "--client-config needs a value"},
     };
     for (const auto& [args, expected] : cases) {
         corvalis_app::RunOptions options;
