@@ -1,5 +1,5 @@
-// `corvalis make-front`: the front scenes "Home" and "Menu", from the front description and
-// the level scenes it names.
+// `corvalis make-front`: the front scenes "Login", "Home" and "Menu", from the front
+// description and the level scenes it names.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +10,7 @@
 #include "Command.h"
 #include "FrontScenes.h"
 #include "JsonFile.h"
+#include "LoginScene.h"
 #include "LevelPreview.h"
 #include "ReplaceFile.h"
 #include "SceneJson.h"
@@ -128,11 +129,17 @@ int makeFront(const std::vector<std::string>& args) {
     const bool home = writeCheckedScene(options->outFolder / "Home.json", levelgen::makeHomeScene(*front));
     const bool menu =
         writeCheckedScene(options->outFolder / "Menu.json", levelgen::makeMenuScene(*front, levels, skinMeshes));
-    return home && menu ? 0 : 1;
+    std::vector<std::string> loginErrors;
+    const auto login = levelgen::makeLoginScene(*json, loginErrors);
+    for (const auto& error : loginErrors) {
+        std::fprintf(stderr, "%s: %s\n", frontFile->c_str(), error.c_str());
+    }
+    const bool loginWritten = login && writeCheckedScene(options->outFolder / "Login.json", *login);
+    return home && menu && loginWritten ? 0 : 1;
 }
 
 const CommandRegistration registration{
-    "make-front", "make-front [FRONT.json] -o FOLDER   generate the scenes Home and Menu from the front description",
+    "make-front", "make-front [FRONT.json] -o FOLDER   generate the scenes Login, Home and Menu from the front description",
     &makeFront};
 
 } // namespace
