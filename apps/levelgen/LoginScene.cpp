@@ -79,7 +79,7 @@ Json button(const std::string& name, const std::string& id, Json place, Json onC
 std::pair<Json, Json> field(const std::string& name, const std::string& id, const std::string& key, double x,
                             double y, Json fields = Json::object()) {
     Json caption = label(name + "Label", key, rect(x, y + 62, 640, 44), 30, "MiddleLeft");
-    fields["characterLimit"] = 64;
+    fields["characterLimit"] = 128;
     Json words = text(38);
     words["fields"]["color"] = kFieldTextColor;
     Json entry = element(name, id,
