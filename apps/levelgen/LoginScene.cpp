@@ -167,21 +167,27 @@ Json ownServerPage() {
     return made;
 }
 
-// Both fade through their group opacity and let the pointer through.
+Json passThrough(Json graphic) {
+    graphic["fields"]["raycastTarget"] = false;
+    return graphic;
+}
+
+// Both fade through their group opacity and let the pointer through: the own-server notice
+// stays in place, only faded out.
 Json messageBox() {
     Json box = element("MessageBox", "messageBox",
                        {rect(0, 0, 1100, 200), component("CanvasGroup", {{"alpha", 0}}),
                         component("Image", {{"color", "#0B1320"}, {"raycastTarget", false}})});
     box["active"] = false;
-    box["children"] = {element("Text", "messageText", {rect(0, 0, 1040, 180), text(40)})};
+    box["children"] = {element("Text", "messageText", {rect(0, 0, 1040, 180), passThrough(text(40))})};
     return box;
 }
 
 Json ownNotice() {
     Json notice = element("OwnNotice", "ownNotice",
-                          {rect(0, 460, 1100, 90), component("CanvasGroup", {{"alpha", 0}}),
+                          {rect(0, 0, 1100, 200), component("CanvasGroup", {{"alpha", 0}}),
                            component("Image", {{"color", "#0B1320"}, {"raycastTarget", false}})});
-    notice["children"] = {element("Text", "ownNoticeText", {rect(0, 0, 1060, 80), text(36)})};
+    notice["children"] = {element("Text", "ownNoticeText", {rect(0, 0, 1040, 180), passThrough(text(40))})};
     return notice;
 }
 
