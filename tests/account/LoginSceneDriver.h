@@ -97,6 +97,17 @@ protected:
         step(enter);
     }
 
+    // Clicks the field at PATH and deletes its text with Backspace, a key a frame.
+    void clear(const std::string& path) {
+        click(path);
+        for (int typed = 0; typed < 200 && !fieldText(path).empty(); ++typed) {
+            platform::InputFrame backspace;
+            backspace.pressKey(platform::Key::Backspace);
+            step(backspace);
+        }
+        ASSERT_EQ(fieldText(path), "") << path;
+    }
+
     std::string textAt(const std::string& path) {
         const auto* text = element(path).getComponent<platform::Text>();
         return text ? text->text : "";

@@ -101,7 +101,8 @@ TEST_F(LoginServer, ARegistrationGoesHomeThroughTheLoadingPage) {
 }
 
 // Remembered: a new start (new world, store and keyring connection) fills the form; the
-// password is in the keyring, not in prefs.json. Wrong password: the message, localised.
+// password is in the keyring, not in prefs.json; a later log-in with the switch off keeps
+// it. Wrong password: the message, localised.
 TEST_F(LoginServer, ARememberedLogInComesBackFromTheKeyring) {
     corvalis::test::Server server;
     server.start();
@@ -131,7 +132,18 @@ TEST_F(LoginServer, ARememberedLogInComesBackFromTheKeyring) {
     const std::string saved = prefsFile();
     EXPECT_NE(saved.find("bob@example.com"), std::string::npos);
     EXPECT_EQ(saved.find(kPassword), std::string::npos) << saved;
+
+    // Switched off, a log-in leaves the remembered one in place.
+    server.registerPlayer("carl@example.com", "carls-password", "carl");
+    clear("Canvas/Forms/LoginForm/Email");
+    clear("Canvas/Forms/LoginForm/Password");
+    logIn("carl@example.com", "carls-password");
+    ASSERT_TRUE(reachesHome());
+    EXPECT_EQ(prefs().getText(PreferenceKeys::AccountEmail), "carl@example.com");
+    EXPECT_EQ(prefs().getText(PreferenceKeys::LastLoginEmail), "bob@example.com");
+    EXPECT_EQ(PlayerRecords().readCredential(PreferenceKeys::LastLoginPassword), std::optional<std::string>(kPassword));
     expectNotLogged(log, kPassword);
+    expectNotLogged(log, "carls-password");
 }
 
 TEST_F(LoginServer, AStoppedServerGivesTheNetworkTextAtOnce) {
