@@ -87,8 +87,8 @@ void OwnLoginScreen::onResponse(const platform::HttpResponse& response, const At
         return;
     }
     const platform::ClientConfig& config = world().system<platform::ClientConfigSystem>().config();
-    const auto members =
-        readAnswer(response.body, config.apptoken, PHPServerEncryption::IvFromHex(config.ownLoginIvHex).value_or(""));
+    const auto iv = PHPServerEncryption::IvFromHex(config.ownLoginIvHex);
+    const auto members = iv ? readAnswer(response.body, config.apptoken, *iv) : std::nullopt;
     if (!members) {
         // The connecting notice must not stay up for ever: an answer we cannot read is a
         // failure of its own kind.
