@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -144,6 +145,23 @@ TEST_F(LoginServer, ARememberedLogInComesBackFromTheKeyring) {
     EXPECT_EQ(PlayerRecords().readCredential(PreferenceKeys::LastLoginPassword), std::optional<std::string>(kPassword));
     expectNotLogged(log, kPassword);
     expectNotLogged(log, "carls-password");
+}
+
+TEST_F(LoginServer, AForgottenPasswordMailsTheRecoveryLink) {
+    corvalis::test::Server server;
+    server.start();
+    server.registerPlayer("dee@example.com", kPassword, "dee");
+    openGame(configFor(server));
+    type("Canvas/Forms/LoginForm/Email", "dee@example.com");
+    click("Canvas/Forms/LoginForm/Forgot");
+    EXPECT_EQ(shownMessage(), "A password recovery e-mail is on its way.");
+    EXPECT_FALSE(std::filesystem::is_empty(server.dir() / "outbox"));
+    stepFor(4);
+
+    clear("Canvas/Forms/LoginForm/Email");
+    type("Canvas/Forms/LoginForm/Email", "nobody@example.com");
+    click("Canvas/Forms/LoginForm/Forgot");
+    EXPECT_EQ(shownMessage(), "There is no account with this e-mail address.");
 }
 
 TEST_F(LoginServer, AStoppedServerGivesTheNetworkTextAtOnce) {
