@@ -191,6 +191,27 @@ Json ownNotice() {
     return notice;
 }
 
+// Language buttons in the top corner, each naming its language in itself, so a player can
+// read the messages before logging in.
+Json languageButtons() {
+    const std::array<const char*, 5> names{"简体中文", "繁體中文", "English", "日本語", "第五套"};
+    Json row = element("Languages", "", {rect(590, 490, 700, 60)});
+    row["children"] = Json::array();
+    for (int id = 0; id < 5; ++id) {
+        const std::string buttonId = "language" + std::to_string(id);
+        Json made = element("Language" + std::to_string(id), buttonId,
+                            {rect(-280 + 140.0 * id, 0, 130, 56), component("Image", {{"color", kButtonColor}}),
+                             component("Button", {{"onClick", Json::array({call(buttonId, "SetLanguage", "setLanguage")})}}),
+                             component("SetLanguage", {{"languageId", id}, {"ReturnIcon", refTo(buttonId + "Mark")}})});
+        Json name = element("Label", "", {fullScreen(), text(24)});
+        name["components"][1]["fields"]["text"] = names[static_cast<std::size_t>(id)];
+        made["children"] = {std::move(name), element("Mark", buttonId + "Mark",
+                                                     {rect(0, -34, 100, 6), component("Image", {{"color", "#FFFFFF"}})})};
+        row["children"].push_back(std::move(made));
+    }
+    return row;
+}
+
 Json textTable(const Json& texts) {
     Json keys = Json::array();
     for (const char* key : kLabelKeys) {
@@ -229,8 +250,8 @@ Json loginCanvas(const Json& texts, const Json& messages) {
         {fullScreen(), component("Canvas", {{"referenceResolution", vec2(1920, 1080)}}), textTable(texts),
          component("MenuPages", {{"pages", {refTo("formsPage"), refTo("ownServerPage")}}}), std::move(manager),
          std::move(mobile), component("WindowsLogin", notice)});
-    made["children"] = {label("Title", "Title", rect(0, 455, 1400, 130), 100), formsPage(), ownServerPage(),
-                        ownNotice(), messageBox()};
+    made["children"] = {label("Title", "Title", rect(0, 455, 1400, 130), 100), languageButtons(), formsPage(),
+                        ownServerPage(), ownNotice(), messageBox()};
     return made;
 }
 

@@ -81,7 +81,7 @@ TEST_F(LoginScene, APressTellsWhatIsMissingInTheDisplayLanguage) {
     EXPECT_EQ(shownMessage(), "The password needs at least 6 characters.");
     stepFor(4.0);
 
-    prefs().setInt(PreferenceKeys::Language, 0);
+    click("Canvas/Languages/Language0");
     click("Canvas/Forms/LoginForm/Forgot");
     EXPECT_EQ(shownMessage(), "邮箱格式不正确");
 }
