@@ -1,5 +1,5 @@
-// `corvalis make-front`: the front scenes "Home" and "Menu", from the front description and
-// the level scenes it names.
+// `corvalis make-front`: the front scenes "Login", "Home" and "Menu", from the front
+// description and the level scenes it names.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -8,6 +8,8 @@
 #include "Command.h"
 #include "FrontMenu.h"
 #include "FrontScenes.h"
+#include "JsonFile.h"
+#include "LoginScene.h"
 #include "MakeFront.h"
 #include "ReplaceFile.h"
 #include "SceneJson.h"
@@ -57,6 +59,21 @@ bool writeCheckedScene(const fs::path& out, const nlohmann::json& scene, const s
     });
 }
 
+bool makeLoginSceneFile(const fs::path& frontFile, const fs::path& outFolder) {
+    std::string error;
+    const auto json = levelgen::readJsonFile(frontFile, error);
+    if (!json) {
+        std::fprintf(stderr, "corvalis make-front: %s: %s\n", frontFile.c_str(), error.c_str());
+        return false;
+    }
+    std::vector<std::string> errors;
+    const auto login = levelgen::makeLoginScene(*json, errors);
+    for (const auto& error : errors) {
+        std::fprintf(stderr, "%s: %s\n", frontFile.c_str(), error.c_str());
+    }
+    return login && writeCheckedScene(outFolder / "Login.json", *login, "make-front");
+}
+
 int makeFront(const std::vector<std::string>& args) {
     const auto options = parseOptions(args);
     if (!options) {
@@ -69,11 +86,12 @@ int makeFront(const std::vector<std::string>& args) {
         std::fprintf(stderr, "corvalis make-front: no %s in the asset folders\n", kFrontFile);
         return 1;
     }
-    return makeFrontScenes(*frontFile, options->outFolder, "make-front") ? 0 : 1;
+    const bool homeAndMenu = makeFrontScenes(*frontFile, options->outFolder, "make-front");
+    return makeLoginSceneFile(*frontFile, options->outFolder) && homeAndMenu ? 0 : 1;
 }
 
 const CommandRegistration registration{
-    "make-front", "make-front [FRONT.json] -o FOLDER   generate the scenes Home and Menu from the front description",
+    "make-front", "make-front [FRONT.json] -o FOLDER   generate the scenes Login, Home and Menu from the front description",
     &makeFront};
 
 } // namespace
