@@ -13,7 +13,7 @@ deps:
 
 build: deps
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DCORVALIS_BIN_DIR=$(CURDIR)/build/bin \
-	    -DCORVALIS_BUILD_TESTS=OFF
+	    -DCORVALIS_BUILD_TESTS=OFF -DCORVALIS_BUILD_SERVER=ON
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 test: deps

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "AssetRoots.h"
+#include "ClientConfigSetup.h"
 #include "InputScript.h"
 #include "RunEnding.h"
 #include "RunLimits.h"
@@ -255,6 +256,10 @@ bool parseRunArguments(const std::vector<std::string>& args, RunOptions& options
             if (!value(options.prefsDir)) {
                 return false;
             }
+        } else if (arg == "--client-config") {
+            if (!value(options.clientConfigFile)) {
+                return false;
+            }
         } else if (arg == "--log") {
             if (!value(options.logFile)) {
                 return false;
@@ -397,6 +402,12 @@ int runHeadless(const RunOptions& options) {
         std::fprintf(stderr, "corvalis run: cannot write the log file '%s'\n", options.logFile.c_str());
         return 1;
     }
+    const auto clientConfig = platform::findClientConfig(options.clientConfigFile, error);
+    if (!clientConfig) {
+        platform::Log::write("corvalis run: " + error);
+        platform::Log::closeFile();
+        return 1;
+    }
     setUpAssetRoots(options.assetsDir);
     std::filesystem::path prefsFolder =
         options.prefsDir.empty() ? platform::userDataFolder() : std::filesystem::path(options.prefsDir);
@@ -405,6 +416,7 @@ int runHeadless(const RunOptions& options) {
     int exitCode = 0;
     {
         platform::World world;
+        applyClientConfig(world, *clientConfig);
         if (!loadForRun(world, options).empty()) {
             exitCode = 1;
         } else {

@@ -29,6 +29,7 @@ struct RunOptions {
     bool summaryLine = false;           // the summary holds only the line's run state
     std::string assetsDir;              // the player's own asset folder, before CORVALIS_ASSETS
     bool autoplay = false;              // tap guides turn the line; the start tap is given
+    std::string clientConfigFile;       // the client configuration; default: the player's own, else a local server
 };
 
 // Runs a scene on the deterministic clock with scripted input and writes the log (closed by a

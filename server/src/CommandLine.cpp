@@ -20,9 +20,9 @@ struct CommandSpec {
 
 const CommandSpec kCommands[] = {
     {"serve", "", "serve (the default)", false},
-    {"init", "[--dir D] [--plain-http] [--port N] [--database-url URL]",
+    {"init", "[--dir D] [--plain-http] [--port N] [--database-url URL] [--client-config FILE]",
      "configuration, database, title, application and a\nself-signed certificate in D (default: .);\n"
-     "with a PostgreSQL URL, the store is that database",
+     "with a PostgreSQL URL, the store is that database;\nFILE: the game's client configuration for it",
      false},
     {"help", "[COMMAND]", "this text, or one command's usage", false},
     {"migrate", "", "apply database migrations", true},
@@ -124,6 +124,10 @@ void parseInit(const CommandSpec& c, const std::vector<std::string>& ops, Comman
             if (url.rfind("postgresql://", 0) != 0 && url.rfind("postgres://", 0) != 0)
                 fail(c, "--database-url needs a postgresql:// URL, not " + inQuotes(url));
             out.databaseUrl = url;
+        } else if (o == "--client-config") {
+            const std::string& file = value();
+            checkNotEmpty(c, "--client-config", file);
+            out.clientConfig = file;
         } else if (o == "--port") {
             const std::string& p = value();
             auto port = parseInteger(p);
@@ -134,6 +138,9 @@ void parseInit(const CommandSpec& c, const std::vector<std::string>& ops, Comman
             fail(c, "unknown option " + inQuotes(o));
         }
     }
+    // Port 0 is chosen when the server starts, so no file written now could name it.
+    if (!out.clientConfig.empty() && out.port == 0)
+        fail(c, "--client-config needs the server's own --port, not 0");
 }
 
 // Arity from the usage line, then what each command's operands must be.

@@ -24,6 +24,7 @@ struct CommandLine {
     bool plainHttp = false;
     int port = 8443;
     std::string databaseUrl; // empty: SQLite in the folder
+    std::filesystem::path clientConfig; // --client-config: the game's configuration for this server; empty: none
     // hash-bench N, seed-leaderboard COUNT
     int64_t count = 0;
 

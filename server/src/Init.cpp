@@ -9,11 +9,15 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvalis::server {
 
@@ -82,15 +86,62 @@ std::string tomlString(const std::string& s) {
     return out + "\"";
 }
 
+struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
+
+// TEXT in a new file at PATH that only its owner may read, whatever the umask; an existing
+// file is never overwritten.
+void writePrivateFile(const std::filesystem::path& path, const std::string& text) {
+    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+    FdCloser closer{fd};
+    for (std::size_t done = 0; done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+struct ClientSettings {
+    bool plainHttp;
+    int port;
+    std::string title, appid, token, iv;
+    std::filesystem::path caFile;
+};
+
+// The game's client configuration (docs/client-config.md) for the server init sets up.
+std::string clientConfigText(const ClientSettings& s) {
+    std::string text =
+        "# The game's client configuration for a corvalis-server set up by `corvalis-server init`\n"
+        "# (docs/client-config.md): corvalis play --client-config THIS_FILE. It holds the app\n"
+        "# token: keep it private.\n\n"
+        "[server]\nurl = " + tomlString((s.plainHttp ? "http" : "https") + std::string("://127.0.0.1:") +
+                                         std::to_string(s.port)) +
+        "\ntitle_id = " + tomlString(s.title) + "\n";
+    if (!s.plainHttp) text += "# The server's self-signed certificate, trusted instead of the system's store.\n"
+                              "ca_file = " + tomlString(s.caFile.string()) + "\n";
+    return text + "\n[own_login]\nappid = " + tomlString(s.appid) + "\napptoken = " + tomlString(s.token) +
+           "\niv = " + tomlString(s.iv) +
+           "\n# The desktop log-in's account; its password goes to the credential store with\n"
+           "# `corvalis own-login-password`, never into this file.\n# desktop_email = \"you@example.com\"\n";
+}
+
 } // namespace
 
-int runInit(const std::filesystem::path& dir, bool plainHttp, int port, const std::string& databaseUrl) {
-    std::filesystem::create_directories(dir);
+int runInit(const std::filesystem::path& dir, bool plainHttp, int port, const std::string& databaseUrl,
+            const std::filesystem::path& clientConfig) {
     auto cfgPath = dir / "corvalis.toml";
-    if (std::filesystem::exists(cfgPath)) {
-        std::cerr << "corvalis-server: " << cfgPath.string() << " exists already; init does nothing\n";
-        return 1;
+    for (const auto& existing : {cfgPath, clientConfig}) {
+        if (!existing.empty() && std::filesystem::exists(existing)) {
+            std::cerr << "corvalis-server: " << existing.string() << " exists already; init does nothing\n";
+            return 1;
+        }
     }
+    std::filesystem::create_directories(dir);
     std::string title = toHex(randomBytes(3)).substr(0, 5);
     for (auto& c : title) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     std::string appid = "corvalis-" + toHex(randomBytes(4));
@@ -124,6 +175,9 @@ int runInit(const std::filesystem::path& dir, bool plainHttp, int port, const st
     int64_t now = nowMs();
     store->createTitle(title, "Corvalis", now);
     store->createApplication(appid, token, "development", now);
+    if (!clientConfig.empty())
+        writePrivateFile(clientConfig, clientConfigText({plainHttp, port, title, appid, token, iv,
+                                                         std::filesystem::absolute(dir / "cert.pem")}));
     std::cout << "Initialised " << std::filesystem::absolute(dir).string() << "\n"
               << "  configuration  corvalis.toml\n"
               << "  database       " << (databaseUrl.empty() ? "corvalis.db (SQLite)" : "PostgreSQL") << "\n"
@@ -132,6 +186,9 @@ int runInit(const std::filesystem::path& dir, bool plainHttp, int port, const st
               << "  application    appid " << appid << "\n"
               << "  app token      " << token << "\n"
               << "  own-login IV   " << iv << " (hex; the game's build setting)\n"
+              << (clientConfig.empty() ? ""
+                                       : "  game's config  " + std::filesystem::absolute(clientConfig).string() +
+                                             " (corvalis play --client-config FILE)\n")
               << "Run `corvalis-server` in this folder to serve.\n";
     return 0;
 }

@@ -195,7 +195,7 @@ int main(int argc, char** argv) {
         cryptoInit();
         curl_global_init(CURL_GLOBAL_DEFAULT);
         if (cl.command == "init")
-            return runInit(cl.initDir, cl.plainHttp, cl.port, cl.databaseUrl);
+            return runInit(cl.initDir, cl.plainHttp, cl.port, cl.databaseUrl, cl.clientConfig);
         Config c = Config::load(configPath);
         c.validate();
         if (cl.command == "serve")

@@ -193,6 +193,7 @@ Server::Server(FromInitFolder) {
     if (!std::regex_search(r.output, m, std::regex("title id +([0-9A-F]+)")))
         throw std::runtime_error("init printed no title id: " + r.output);
     title = m[1];
+    initOutput = r.output;
     configPath = tmp_.path / "corvalis.toml";
 }
 

@@ -113,6 +113,7 @@ public:
     std::filesystem::path dir() const { return tmp_.path; }
     std::filesystem::path configPath;
     std::string dbUrl; // PostgreSQL only
+    std::string initOutput; // what `init` printed (FromInitFolder): the appid, token and IV
 
 private:
     TempDir tmp_;

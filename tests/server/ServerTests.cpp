@@ -526,10 +526,46 @@ TEST_F(Srv, EverythingTheServerWritesIsPrivate) {
     }
 
     TempDir dir;
-    ASSERT_EQ(runCommand({serverBinary(), "init", "--dir", (dir.path / "dev").string(), "--port", "0"}).exitCode, 0);
+    ASSERT_EQ(runCommand({serverBinary(), "init", "--dir", (dir.path / "dev").string(), "--port", "18443",
+                          "--client-config", (dir.path / "game/client.toml").string()})
+                  .exitCode,
+              0);
     for (const char* name : {"corvalis.toml", "corvalis.db", "key.pem", "cert.pem"})
         EXPECT_EQ(modeOf(dir.path / "dev" / name), file) << name;
     EXPECT_EQ(modeOf(dir.path / "dev"), fs::perms::owner_all);
+    EXPECT_EQ(modeOf(dir.path / "game/client.toml"), file) << "it holds the app token";
+    EXPECT_EQ(modeOf(dir.path / "game"), fs::perms::owner_all);
+}
+
+TEST(ServerCli, InitWritesTheGamesClientConfigurationOnlyWhereNoneIs) {
+    if (usePostgres()) GTEST_SKIP() << "init sets up SQLite";
+    TempDir dir;
+    for (bool plain : {false, true}) {
+        const fs::path server = dir.path / (plain ? "plain" : "tls"), client = server / "client.toml";
+        std::vector<std::string> args = {serverBinary(), "init", "--dir", server.string(), "--port", "18443",
+                                         "--client-config", client.string()};
+        if (plain) args.push_back("--plain-http");
+        auto init = runCommand(args);
+        ASSERT_EQ(init.exitCode, 0) << init.output;
+        std::ifstream in(client);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::smatch m;
+        for (const char* key : {"title id", "appid", "app token", "own-login IV"}) {
+            ASSERT_TRUE(std::regex_search(init.output, m, std::regex(std::string(key) + " +([^ \n]+)"))) << key;
+            EXPECT_NE(text.find("\"" + m[1].str() + "\""), std::string::npos) << key << " in\n" << text;
+        }
+        EXPECT_NE(text.find(plain ? "url = \"http://127.0.0.1:18443\"" : "url = \"https://127.0.0.1:18443\""),
+                  std::string::npos) << text;
+        EXPECT_EQ(text.find("ca_file = \"" + (server / "cert.pem").string() + "\"") != std::string::npos, !plain)
+            << text;
+    }
+    // A second init for the same game file changes nothing, not even the server's folder.
+    const fs::path other = dir.path / "other";
+    auto again = runCommand({serverBinary(), "init", "--dir", other.string(), "--port", "18443", "--client-config",
+                             (dir.path / "tls/client.toml").string()});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.output.find("client.toml exists already; init does nothing"), std::string::npos) << again.output;
+    EXPECT_FALSE(fs::exists(other));
 }
 
 class ForwardedFor : public Srv {
@@ -1349,6 +1385,9 @@ TEST(ServerCli, RefusedCommandsSayWhyAndCreateNothing) {
         {{"init", "--dir", "new-folder", "--port", "70000"}, "not \"70000\""},
         {{"init", "--dir", "new-folder", "--frob"}, "unknown option \"--frob\""},
         {{"init", "--dir"}, "--dir needs a value"},
+        {{"init", "--dir", "new-folder", "--port", "0", "--client-config", "game.toml"},
+         "--client-config needs the server's own --port, not 0"},
+        {{"init", "--client-config"}, "--client-config needs a value"},
         {{"--config"}, "--config needs a FILE"},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,5 @@
-// `corvalis make-front`: the front scenes "Home" and "Menu", and the online screens "Account"
-// and "Challenge", from the front description and the level scenes it names.
+// `corvalis make-front`: the front scenes "Login", "Home" and "Menu", and the online screens
+// "Account" and "Challenge", from the front description and the level scenes it names.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -10,6 +10,7 @@
 #include "FrontScenes.h"
 #include "JsonFile.h"
 #include "LevelPreview.h"
+#include "LoginScene.h"
 #include "MakeFront.h"
 #include "ReplaceFile.h"
 #include "SceneJson.h"
@@ -115,6 +116,21 @@ bool writeOnlineScenes(const fs::path& frontFile, const fs::path& outFolder) {
     return account && challenge;
 }
 
+bool makeLoginSceneFile(const fs::path& frontFile, const fs::path& outFolder) {
+    std::string error;
+    const auto json = levelgen::readJsonFile(frontFile, error);
+    if (!json) {
+        std::fprintf(stderr, "corvalis make-front: %s: %s\n", frontFile.c_str(), error.c_str());
+        return false;
+    }
+    std::vector<std::string> errors;
+    const auto login = levelgen::makeLoginScene(*json, errors);
+    for (const auto& error : errors) {
+        std::fprintf(stderr, "%s: %s\n", frontFile.c_str(), error.c_str());
+    }
+    return login && writeCheckedScene(outFolder / "Login.json", *login, "make-front");
+}
+
 int makeFront(const std::vector<std::string>& args) {
     const auto options = parseOptions(args);
     if (!options) {
@@ -127,16 +143,16 @@ int makeFront(const std::vector<std::string>& args) {
         std::fprintf(stderr, "corvalis make-front: no %s in the asset folders\n", kFrontFile);
         return 1;
     }
-    return makeFrontScenes(*frontFile, options->outFolder, "make-front") &&
-                   writeOnlineScenes(*frontFile, options->outFolder)
-               ? 0
-               : 1;
+    const bool homeAndMenu = makeFrontScenes(*frontFile, options->outFolder, "make-front");
+    const bool login = makeLoginSceneFile(*frontFile, options->outFolder);
+    const bool online = writeOnlineScenes(*frontFile, options->outFolder);
+    return homeAndMenu && login && online ? 0 : 1;
 }
 
 const CommandRegistration registration{
     "make-front",
-    "make-front [FRONT.json] -o FOLDER   generate the scenes Home, Menu, Challenge and Account from the front "
-    "description",
+    "make-front [FRONT.json] -o FOLDER   generate the scenes Login, Home, Menu, Challenge and Account from the "
+    "front description",
     &makeFront};
 
 } // namespace

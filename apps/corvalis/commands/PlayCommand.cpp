@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "AssetRoots.h"
+#include "ClientConfigSetup.h"
 #include "Command.h"
 #include "HeadlessRunner.h"
 #include "MakeLevel.h"
@@ -33,12 +34,14 @@
 namespace corvalis_app {
 namespace {
 
-constexpr const char* kUsage = "play [SCENE | --from-audio SONG] [--prefs DIR] [--fps N] [--offscreen] [--frames N]";
+constexpr const char* kUsage =
+    "play [SCENE | --from-audio SONG] [--prefs DIR] [--client-config FILE] [--fps N] [--offscreen] [--frames N]";
 
 struct PlayOptions {
     std::string scene;           // a scene name from the build list, or a path to a .json file;
                                  // empty: the front of the game (frontScene)
     std::string prefsDir;              // default: the player's data folder
+    std::string clientConfigFile;      // default: the player's own, else a local server
     std::optional<int> fps;            // the player's frame cap: beats what the game asks for
     bool offscreen = false;            // draw with no display, unseen
     std::optional<std::uint64_t> frames;  // close after this many (smoke tests)
@@ -64,7 +67,7 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
             options.offscreen = true;
         } else if (arg == "--from-audio" && i + 1 < args.size()) {
             options.song = args[++i];
-        } else if (arg == "--prefs" || arg == "--frames" || arg == "--fps") {
+        } else if (arg == "--prefs" || arg == "--client-config" || arg == "--frames" || arg == "--fps") {
             if (i + 1 >= args.size()) {
                 error = arg + " needs a value";
                 return false;
@@ -72,6 +75,8 @@ bool parsePlayArguments(const std::vector<std::string>& args, PlayOptions& optio
             const std::string& value = args[++i];
             if (arg == "--prefs") {
                 options.prefsDir = value;
+            } else if (arg == "--client-config") {
+                options.clientConfigFile = value;
             } else if (arg == "--frames") {
                 options.frames = wholeNumber(value);
                 if (!options.frames) {
@@ -167,7 +172,8 @@ void logPacing(const platform::Window& window, int framesPerSecond) {
     platform::Log::write("play: vertical sync on (display at " + rate + "), " + cap);
 }
 
-int runWindow(const PlayOptions& options, platform::present::Display& display) {
+int runWindow(const PlayOptions& options, const platform::FoundClientConfig& clientConfig,
+              platform::present::Display& display) {
     platform::Window& window = *display.window;
     platform::gfx::Renderer& renderer = *display.renderer;
     platform::World world;
@@ -178,6 +184,7 @@ int runWindow(const PlayOptions& options, platform::present::Display& display) {
     auto& ui = world.system<platform::UiSystem>();
     auto& application = world.system<platform::Application>();
     application.setLinkOpener([&window](const std::string& url) { return window.openLink(url); });
+    applyClientConfig(world, clientConfig);
     RunOptions run;
     run.scene = options.scene.empty() ? frontScene() : options.scene;
     const auto issues = loadForRun(world, run);
@@ -254,6 +261,11 @@ int play(const std::vector<std::string>& args) {
         std::fprintf(stderr, "corvalis play: %s\nusage: corvalis %s\n", error.c_str(), kUsage);
         return 2;
     }
+    const auto clientConfig = platform::findClientConfig(options.clientConfigFile, error);
+    if (!clientConfig) {
+        std::fprintf(stderr, "corvalis play: %s\n", error.c_str());
+        return 1;
+    }
     if (!options.song.empty()) {
         setUpAssetRoots();
         const auto level = makeSongLevel(songLevelRequest(options.song));
@@ -285,7 +297,7 @@ int play(const std::vector<std::string>& args) {
         options.prefsDir.empty() ? platform::userDataFolder() : std::filesystem::path(options.prefsDir);
     platform::Preferences::install(std::make_unique<platform::PreferenceStore>(prefsFolder));
     platform::AudioSystem::setOutput(platform::AudioEngine::Output::System);
-    return runWindow(options, *display);
+    return runWindow(options, *clientConfig, *display);
 }
 
 const CommandRegistration registration{

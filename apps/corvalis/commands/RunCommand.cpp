@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char* kUsage =
     "run SCENE [--frames N | --seconds S] [--fps F] [--input FILE] [--autoplay] [--prefs DIR] [--assets DIR] "
-    "[--log FILE] [--summary FILE] [--summary-of TYPE]... [--summary-line]";
+    "[--client-config FILE] [--log FILE] [--summary FILE] [--summary-of TYPE]... [--summary-line]";
 
 constexpr const char* kDetails =
     "SCENE is a scene's name (scenes/SCENE.json in the asset folders) or a path to a scene file.\n"
@@ -21,13 +21,17 @@ constexpr const char* kDetails =
     "  --prefs DIR        the preference folder (default: $XDG_DATA_HOME/corvalis)\n"
     "  --assets DIR       your own asset folder, searched before the shipped one (in place of\n"
     "                     CORVALIS_ASSETS)\n"
+    "  --client-config FILE\n"
+    "                     the server of the online screens (docs/client-config.md; default:\n"
+    "                     $XDG_CONFIG_HOME/corvalis/client.toml, else a local server)\n"
     "  --log FILE         the log, also on standard error; its last line says how the run ended\n"
     "  --summary FILE     the JSON summary (default: standard output)\n"
     "  --summary-of TYPE  list the fields of the components of TYPE (repeatable; default MainLine)\n"
     "  --summary-line     limit the summary to the line's run state\n"
     "\n"
-    "Exits 0 when the run was played, 1 when the scene or the input script cannot be used,\n"
-    "2 on bad arguments. More in docs/level-format.md, \"Playing a scene headless\".\n";
+    "Exits 0 when the run was played, 1 when the scene, the input script or the client\n"
+    "configuration cannot be used, 2 on bad arguments. More in docs/level-format.md,\n"
+    "\"Playing a scene headless\".\n";
 
 int run(const std::vector<std::string>& args) {
     RunOptions options;

@@ -14,6 +14,10 @@ struct BackendClient::Session {
         ticket = answer.at("session_ticket").get<std::string>();
         playerId = answer.at("player_id").get<std::string>();
     }
+    void end() {
+        ticket.clear();
+        playerId.clear();
+    }
 };
 
 namespace {
@@ -151,15 +155,21 @@ HttpCall BackendClient::post(const char* path, std::string body, Done<Result> do
         request.headers.push_back("Authorization: Bearer " + session_->ticket);
     }
     std::weak_ptr<Session> session = session_;
-    return http_.send(std::move(request), [session, done = std::move(done), failed = std::move(failed)](
-                                              const HttpResponse& response) {
+    return http_.send(std::move(request), [session, sent = session_->ticket, done = std::move(done),
+                                           failed = std::move(failed)](const HttpResponse& response) {
         BackendError error;
         const auto live = session.lock();
         if (auto result = interpret<Result>(response, error, live.get())) {
             if (done) done(*result);
-        } else if (failed) {
-            failed(error);
+            return;
         }
+        // A ticket the server no longer knows is of no use: the session ends here, unless a
+        // newer log-in replaced it meanwhile.
+        if (live && !sent.empty() && live->ticket == sent &&
+            (error.name == "SessionExpired" || error.name == "NotAuthenticated")) {
+            live->end();
+        }
+        if (failed) failed(error);
     });
 }
 
@@ -198,8 +208,7 @@ HttpCall BackendClient::loginWithEmail(const std::string& email, const std::stri
 HttpCall BackendClient::logout(Done<DoneResult> done, Failed failed) {
     // The session ends here whatever the answer: a ticket the player gave up is not sent again.
     HttpCall call = post("/v1/logout", "{}", std::move(done), std::move(failed));
-    session_->ticket.clear();
-    session_->playerId.clear();
+    session_->end();
     return call;
 }
 

@@ -13,7 +13,8 @@ namespace platform {
 // Callbacks run on the frame thread, like the HttpClient's; each call returns its HttpCall,
 // whose drop cancels it (detach() to let it finish without a holder). The session ticket
 // of the last register or log-in lives in this object's memory only: never in a file, a
-// preference or the log; the authenticated calls send it.
+// preference or the log; the authenticated calls send it. An answer that the session expired
+// or was ended (SessionExpired, NotAuthenticated) ends it here too.
 class BackendClient {
 public:
     struct Settings {

@@ -20,13 +20,19 @@ std::filesystem::path homeFolder() {
     return ".";
 }
 
+// VARIABLE's folder when it holds an absolute path (relative values are invalid by the XDG
+// rules), else FALLBACK below the home folder.
+std::filesystem::path xdgFolder(const char* variable, const std::filesystem::path& fallback) {
+    if (const char* value = std::getenv(variable); value && *value == '/') {
+        return std::filesystem::path(value) / "corvalis";
+    }
+    return homeFolder() / fallback / "corvalis";
+}
+
 } // namespace
 
-std::filesystem::path userDataFolder() {
-    if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && *dataHome == '/') {
-        return std::filesystem::path(dataHome) / "corvalis";
-    }
-    return homeFolder() / ".local" / "share" / "corvalis";
-}
+std::filesystem::path userDataFolder() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
+
+std::filesystem::path userConfigFolder() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
 
 } // namespace platform

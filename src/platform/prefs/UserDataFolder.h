@@ -9,4 +9,8 @@ namespace platform {
 // are invalid by the XDG rules). Nothing is created here.
 std::filesystem::path userDataFolder();
 
+// Where the player's own settings files are: $XDG_CONFIG_HOME/corvalis, or ~/.config/corvalis
+// under the same rules. Nothing is created here.
+std::filesystem::path userConfigFolder();
+
 } // namespace platform

@@ -107,6 +107,29 @@ TEST_F(PlayCommandTest, FpsMustBeAWholeNumberInTheSaneRange) {
     }
 }
 
+// A client configuration it cannot use stops it before any window, and the offscreen game
+// says which one it uses.
+TEST_F(PlayCommandTest, TheClientConfigurationIsCheckedFirstAndApplied) {
+    std::ofstream(temp_ / "client.toml") << "[server]\nurl = \"https://game.example:9443\"\n";
+    std::ofstream(temp_ / "wrong.toml") << "[server]\nurl = \"gopher://game.example\"\n";
+    const Outcome refused = play(kNoDisplay, "--client-config '" + (temp_ / "wrong.toml").string() + "'");
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("corvalis play: " + (temp_ / "wrong.toml").string() + ": server.url: needs an https://"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("no display found"), std::string::npos) << refused.err;
+
+    // Mesa's driver unloads before the leak check and leaves unnamed reports.
+    const Outcome applied = play(std::string(kNoDisplay) + " ASAN_OPTIONS=detect_leaks=0",
+                                 "'" CORVALIS_ASSET_DIR "/scenes/Example.json' --offscreen --frames 3 --client-config '" +
+                                     (temp_ / "client.toml").string() + "'");
+    EXPECT_EQ(applied.status, 0) << applied.err;
+    EXPECT_NE(applied.err.find("client configuration: " + (temp_ / "client.toml").string() +
+                               ", server https://game.example:9443"),
+              std::string::npos)
+        << applied.err;
+}
+
 // --offscreen draws with no display, paced to the cap it is given.
 TEST_F(PlayCommandTest, OffscreenPlaysWithoutADisplayAtTheGivenCap) {
     // Mesa's driver unloads before the leak check and leaves unnamed reports (the renderer's

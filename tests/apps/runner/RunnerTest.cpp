@@ -337,6 +337,7 @@ TEST(RunnerTest, ArgumentsAreChecked) {
         {{"A", "--summary-line", "--summary-of", "MainLine"}, "--summary-line and --summary-of exclude each other"},
         {{"A", "--assets", "/no/such/folder"}, "--assets: '/no/such/folder' is not a folder"},
         {{"A", "--assets"}, "--assets needs a value"},
+        {{"A", "--client-config"}, "--client-config needs a value"},
     };
     for (const auto& [args, expected] : cases) {
         corvalis_app::RunOptions options;
@@ -428,10 +429,10 @@ protected:
 
 TEST_F(SceneCatalogTest, ANameFitsExactlyOrIgnoringCaseWhenOnlyOneScene) {
     EXPECT_EQ(corvalis_app::sceneNames(),
-              (std::vector<std::string>{"Account", "Challenge", "ChallengeLevel1", "Demo", "Example", "Home", "Menu",
-                                        "MyLevel", "Showcase", "Twin", "twin"}));
-    const std::string allScenes =
-        "the scenes there: Account, Challenge, ChallengeLevel1, Demo, Example, Home, Menu, MyLevel, Showcase, Twin, twin";
+              (std::vector<std::string>{"Account", "Challenge", "ChallengeLevel1", "Demo", "Example", "Home", "Login",
+                                        "Menu", "MyLevel", "Showcase", "Twin", "twin"}));
+    const std::string allScenes = "the scenes there: Account, Challenge, ChallengeLevel1, Demo, Example, Home, Login, "
+                                  "Menu, MyLevel, Showcase, Twin, twin";
     struct Case {
         const char* asked;
         const char* found; // empty: none

@@ -8,6 +8,10 @@
 
 #include "Harness.h"
 #include "platform/backend/BackendClient.h"
+#include "platform/backend/BackendSystem.h"
+#include "platform/backend/ClientConfig.h"
+#include "platform/core/World.h"
+#include "platform/http/HttpSystem.h"
 #include "platform/http/curl/CurlTransport.h"
 #include "support/LogCapture.h"
 
@@ -158,4 +162,46 @@ TEST_F(BackendServer, AStoppedServerIsANetworkFailureAtOnce) {
     EXPECT_EQ(error->code, BackendError::kNoAnswer);
     EXPECT_EQ(error->name, "ConnectionFailed") << error->text();
     EXPECT_LT(std::chrono::steady_clock::now() - began, 10s);
+}
+
+// The world's session over the server's own clock: hours of play pass in one frame each, the
+// server's time is moved on alongside.
+TEST(BackendSessionRefresh, TheWorldsSessionOutlivesADayAndEndsWhenTheServerLetsItExpire) {
+    corvalis::test::Server server;
+    server.start();
+    server.registerPlayer("day@example.com", "secret1", "allday");
+    platform::World world;
+    platform::ClientConfig config;
+    config.serverUrl = server.baseUrl;
+    config.titleId = server.title;
+    world.system<platform::ClientConfigSystem>().apply(config);
+    auto& backend = world.system<platform::BackendSystem>();
+    auto& http = world.system<platform::HttpSystem>().client();
+    const auto waitUntil = [&](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            world.step(0.001);
+            std::this_thread::sleep_for(2ms);
+        }
+        return done();
+    };
+    bool loggedIn = false;
+    backend.client().loginWithEmail("day@example.com", "secret1", [&](const auto&) { loggedIn = true; }, {}).detach();
+    ASSERT_TRUE(waitUntil([&] { return loggedIn; }));
+
+    // Each refresh moves the session's expiry in the server's store.
+    const auto expiry = [&] { return server.queryOne("SELECT max(expires_at) FROM sessions"); };
+    for (int hour = 1; hour <= 30; ++hour) {
+        const std::string before = expiry();
+        server.advanceClock(static_cast<std::int64_t>(platform::BackendSystem::kRefreshSeconds) * 1000);
+        world.step(platform::BackendSystem::kRefreshSeconds);
+        ASSERT_TRUE(waitUntil([&] { return expiry() != before && http.pendingCount() == 0; })) << "hour " << hour;
+    }
+    bool answered = false;
+    backend.client().accountInfo([&](const auto&) { answered = true; }, {}).detach();
+    EXPECT_TRUE(waitUntil([&] { return answered; })) << "a session refreshed every hour lives on after 30 h";
+
+    server.advanceClock(25LL * 3600 * 1000); // the game was suspended for a day
+    world.step(platform::BackendSystem::kRefreshSeconds);
+    EXPECT_TRUE(waitUntil([&] { return !backend.client().hasSession(); })) << "the server said it expired";
 }

@@ -27,21 +27,26 @@ private:
     std::optional<std::string> saved_;
 };
 
-TEST(UserDataFolder, FollowsXdgDataHomeAndFallsBackToHome) {
+TEST(UserDataFolder, FollowsTheXdgFoldersAndFallsBackToHome) {
     const struct {
-        const char* dataHome;
+        const char* variable;
+        std::filesystem::path (*folder)();
+        const char* value;
         const char* expected;
     } cases[] = {
-        {"/data/home", "/data/home/corvalis"},
-        {nullptr, "/home/player/.local/share/corvalis"},
-        {"", "/home/player/.local/share/corvalis"},
-        {"relative/dir", "/home/player/.local/share/corvalis"},
+        {"XDG_DATA_HOME", userDataFolder, "/data/home", "/data/home/corvalis"},
+        {"XDG_DATA_HOME", userDataFolder, nullptr, "/home/player/.local/share/corvalis"},
+        {"XDG_DATA_HOME", userDataFolder, "", "/home/player/.local/share/corvalis"},
+        {"XDG_DATA_HOME", userDataFolder, "relative/dir", "/home/player/.local/share/corvalis"},
+        {"XDG_CONFIG_HOME", userConfigFolder, "/config/home", "/config/home/corvalis"},
+        {"XDG_CONFIG_HOME", userConfigFolder, nullptr, "/home/player/.config/corvalis"},
+        {"XDG_CONFIG_HOME", userConfigFolder, "relative/dir", "/home/player/.config/corvalis"},
     };
     ScopedEnv home("HOME", "/home/player");
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.dataHome ? c.dataHome : "(unset)");
-        ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome);
-        EXPECT_EQ(userDataFolder(), std::filesystem::path(c.expected));
+        SCOPED_TRACE(std::string(c.variable) + "=" + (c.value ? c.value : "(unset)"));
+        ScopedEnv variable(c.variable, c.value);
+        EXPECT_EQ(c.folder(), std::filesystem::path(c.expected));
     }
 }
 
