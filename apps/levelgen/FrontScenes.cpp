@@ -580,6 +580,7 @@ std::optional<FrontDescription> parseFrontDescription(const Json& json, std::vec
             front.achievements.push_back(std::move(made));
         }
     }
+    front.online = parseOnlineDescription(json, errors);
     if (!errors.empty()) {
         return std::nullopt;
     }
@@ -601,8 +602,13 @@ bool appendNewLevels(FrontDescription& into, const FrontDescription& later) {
 
 Json makeHomeScene(const FrontDescription& front) {
     Json pages = component("MenuPages", {{"pages", {refTo("homePage"), refTo("settingsPage"), refTo("achievementsPage")}}});
-    Json made = canvas({textTable(), pages});
+    Json made = canvas({textTable(front.online ? onlineHomeTexts(*front.online) : TextKeys{}), pages});
     made["children"] = {homePage(), settingsPage(), achievementsPage(front)};
+    if (front.online) {
+        for (Json& way : onlineHomeButtons(*front.online)) {
+            made["children"][0]["children"].push_back(std::move(way));
+        }
+    }
     return Json{{"name", "Home"},
                 {"settings", {{"ambientLight", "#7C7873"}}},
                 {"objects", {camera(), sun(), homeMusic(), made}}};

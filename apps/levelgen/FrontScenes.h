@@ -8,10 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "LevelPreview.h"
+#include "OnlineScenes.h"
 
 namespace levelgen {
-
-using FiveTexts = std::array<std::string, 5>;
 
 // One level of the menu as the menu description gives it, with what its scene says of it.
 struct MenuLevel {
@@ -41,6 +40,7 @@ struct FrontDescription {
     std::vector<Level> levels;
     std::optional<FiveTexts> closedEntry; // the placeholder that ends the list
     std::vector<MenuAchievement> achievements;
+    std::optional<OnlineDescription> online; // the account and challenge screens
 };
 
 std::optional<FrontDescription> parseFrontDescription(const nlohmann::json& json, std::vector<std::string>& errors);
@@ -50,7 +50,8 @@ std::optional<FrontDescription> parseFrontDescription(const nlohmann::json& json
 bool appendNewLevels(FrontDescription& into, const FrontDescription& later);
 
 // "Home" (build index 1): the way to the level menu, settings with the tap-along
-// calibration, skins, achievements, the language buttons and quit.
+// calibration, skins, achievements, the language buttons and quit; with the online screens,
+// the ways to the challenge and the account.
 nlohmann::json makeHomeScene(const FrontDescription& front);
 
 // "Menu" (build index 2): the level selection with every level's preview, records and

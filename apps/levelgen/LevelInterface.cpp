@@ -91,6 +91,15 @@ Json startPage() {
     return page;
 }
 
+// A challenge level's score at the top, the last tap's rating word under it.
+Json challengeHud() {
+    Json hud = element("ChallengeHud", "", {fullScreen()});
+    hud["children"] = {element("Score", ids::ScoreText, {rect(0, 440, 600, 120), text(96)}),
+                       element("Rating", ids::RatingText, {rect(0, 340, 600, 80), text(56)})};
+    hud["children"][0]["components"][1]["fields"]["text"] = "0";
+    return hud;
+}
+
 // A button that calls METHOD of TYPE on the object TARGET, labelled with the text KEY.
 Json button(const std::string& name, const std::string& id, Json place, const std::string& target,
             const std::string& type, const std::string& method, const std::string& key) {
@@ -200,7 +209,7 @@ Json revivalScreen() {
 Json levelCanvas(const Track& track) {
     Json canvas = element("Canvas", "",
                           {fullScreen(), component("Canvas", {{"referenceResolution", vec2(1920, 1080)}}), textTable(track)});
-    canvas["children"] = {startPage(), gameOverPanel()};
+    canvas["children"] = {track.challenge ? challengeHud() : startPage(), gameOverPanel()};
     if (track.collectibles.hasRevivalTargets()) {
         canvas["children"].push_back(revivalScreen());
     }

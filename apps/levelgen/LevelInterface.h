@@ -19,11 +19,15 @@ inline constexpr const char* StartPage = "startPage";
 inline constexpr const char* GameOver = "gameOver";
 inline constexpr const char* Revival = "revival";
 inline constexpr const char* LoadingPage = "loadingPage";
+// A challenge level's score and the last tap's rating.
+inline constexpr const char* ScoreText = "scoreText";
+inline constexpr const char* RatingText = "ratingText";
 } // namespace ids
 
 // The level's canvas: the scene's text table, the start page (the level's name and a hint
 // to tap), the game-over panel and, in a level with checkpoints or crowns, the revival
-// screen; both hidden until the line shows them.
+// screen; both hidden until the line shows them. A challenge level has the score and the
+// rating word instead of the start page.
 nlohmann::json levelCanvas(const Track& track);
 
 // The loading page, hidden until the game-over panel's buttons use it. A root object, as

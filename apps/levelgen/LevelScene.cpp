@@ -95,7 +95,12 @@ Json mainLine(const Track& track, bool dressed) {
         fields["mainObjects"]["GuideTapParent"] = refTo(ids::Guides);
     }
     Json& gui = fields["gUIObjects"];
-    gui["StartPage"] = refTo(ids::StartPage);
+    if (track.challenge) {
+        gui["ScoreText"] = refTo(ids::ScoreText);
+        gui["ReturnText"] = refTo(ids::RatingText);
+    } else {
+        gui["StartPage"] = refTo(ids::StartPage);
+    }
     gui["GameOverInterface"] = refTo(ids::GameOver);
     if (track.collectibles.hasRevivalTargets()) {
         gui["RevivalInterface"] = refTo(ids::Revival);
@@ -119,7 +124,7 @@ Json lineObject(const Track& track, bool dressed) {
     line["id"] = ids::Line;
     line["tag"] = "Player";
     // A dressed level's line rests on its start base, which lowers it onto the road.
-    line["position"] = vec(dressed ? lineBaseStart() : Point{});
+    line["position"] = vec(dressed && !track.challenge ? lineBaseStart() : Point{});
     line["rotation"] = vec(track.firstHeading);
     Json frozen{{"x", true}, {"y", true}, {"z", true}};
     line["components"] = {component("Rigidbody", {{"mass", 1}, {"freezeRotation", frozen}}),
@@ -157,6 +162,22 @@ Json guides(const Track& track, const TrackLayout& layout) {
     return parent;
 }
 
+// One on every corner; each rates the tap that turns there, whatever the guide setting.
+Json challengeTapers(const TrackLayout& layout) {
+    Json parent = object("ChallengeTapers");
+    parent["children"] = Json::array();
+    const Json effects = Json::array({templates::TapEffect, templates::TapEffect, templates::TapEffect});
+    for (const Point& corner : layout.corners) {
+        Json taper = object("ChallengeTaper");
+        taper["position"] = vec(Point{corner.x, kRoadTop + 0.5 * kGuideHeight, corner.z});
+        taper["scale"] = vec(Point{0.6, kGuideHeight, 0.6});
+        taper["components"] = {component("MeshRenderer", {{"mesh", "cylinder"}, {"castShadows", false}}),
+                               component("ChallengeTaper", {{"PlayEffect", effects}})};
+        parent["children"].push_back(taper);
+    }
+    return parent;
+}
+
 Json trackObjects(const Track& track, const TrackLayout& layout) {
     Json objects = Json::array();
     addBoxes(objects, layout.roadBlocks, templates::RoadBlock);
@@ -166,6 +187,9 @@ Json trackObjects(const Track& track, const TrackLayout& layout) {
     addBoxes(objects, layout.decorations, solid ? templates::Decoration : templates::Scenery);
     if (track.guides != GuideKind::None) {
         objects.push_back(guides(track, layout));
+    }
+    if (track.challenge) {
+        objects.push_back(challengeTapers(layout));
     }
     return objects;
 }
@@ -273,7 +297,13 @@ Json sceneOf(const Track& track, Json settings, Json objects) {
 
 Json makeLevelScene(const Track& track) {
     const TrackLayout layout = layOutTrack(track);
-    Json objects = Json::array({lineObject(track, true), lineBase(), cameraRig(track), sun()});
+    // A challenge run starts at the first tap: it has no start page to launch a base.
+    Json objects = Json::array({lineObject(track, true)});
+    if (!track.challenge) {
+        objects.push_back(lineBase());
+    }
+    objects.push_back(cameraRig(track));
+    objects.push_back(sun());
     for (Json& part : trackObjects(track, layout)) {
         objects.push_back(std::move(part));
     }

@@ -320,6 +320,7 @@ std::optional<Track> parseTrack(const Json& json, std::vector<std::string>& erro
         readTurns(reader, track);
         readHeadings(reader, track);
         readGuides(reader, track);
+        reader.boolean("challenge", track.challenge);
         readOptionalParts(reader, track);
         // Before the collectibles: a speed change moves what stands at a beat.
         readScript(reader, track);

@@ -164,6 +164,9 @@ struct Track {
     // onto the next run, clear of the corner's wall.
     double timingWindowMs = 50;
     GuideKind guides = GuideKind::Shown;
+    // A challenge level: a challenge taper on every corner rates the taps, no start page
+    // or start base, and the run's score is the level's record.
+    bool challenge = false;
     std::optional<WallRule> walls;
     std::optional<DecorationRule> decorations;
     std::optional<EndingRule> ending;

@@ -1,5 +1,5 @@
-// `corvalis make-front`: the front scenes "Login", "Home" and "Menu", from the front
-// description and the level scenes it names.
+// `corvalis make-front`: the front scenes "Login", "Home" and "Menu", and the online screens
+// "Account" and "Challenge", from the front description and the level scenes it names.
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -9,6 +9,7 @@
 #include "FrontMenu.h"
 #include "FrontScenes.h"
 #include "JsonFile.h"
+#include "LevelPreview.h"
 #include "LoginScene.h"
 #include "MakeFront.h"
 #include "ReplaceFile.h"
@@ -59,6 +60,62 @@ bool writeCheckedScene(const fs::path& out, const nlohmann::json& scene, const s
     });
 }
 
+// The build indices the online screens' buttons load, from the build list.
+bool readOnlineIndices(levelgen::OnlineDescription& online, std::vector<std::string>& problems) {
+    const auto file = platform::AssetPaths::resolve("scenes/build.json");
+    std::string error;
+    const auto list = file ? levelgen::readJsonFile(*file, error) : std::nullopt;
+    if (!list) {
+        problems.push_back("no readable scenes/build.json in the asset folders " + error);
+        return false;
+    }
+    const auto indexOf = [&](const std::string& scene) {
+        const auto scenes = list->value("scenes", nlohmann::json::array());
+        for (std::size_t i = 0; i < scenes.size(); ++i) {
+            if (scenes[i] == scene) {
+                return static_cast<int>(i);
+            }
+        }
+        problems.push_back("'" + scene + "' is not in scenes/build.json");
+        return -1;
+    };
+    online.indices = {indexOf("Account"), indexOf("Challenge"), indexOf(online.challengeLevel)};
+    return online.indices.account >= 0 && online.indices.challenge >= 0 && online.indices.challengeLevel >= 0;
+}
+
+// "Account" and "Challenge" when FRONT_FILE describes them, the latter showing the challenge
+// level its scene describes.
+bool writeOnlineScenes(const fs::path& frontFile, const fs::path& outFolder) {
+    std::vector<std::string> problems;
+    auto front = readFrontDescription(frontFile, problems);
+    std::optional<levelgen::LevelLook> look;
+    if (front && front->online && readOnlineIndices(*front->online, problems)) {
+        const std::string& level = front->online->challengeLevel;
+        const auto file = platform::AssetPaths::resolve("scenes/" + level + ".json");
+        std::string error;
+        const auto scene = file ? levelgen::readJsonFile(*file, error) : std::nullopt;
+        look = scene ? levelgen::readLevelLook(*scene, level, error) : std::nullopt;
+        if (!look) {
+            problems.push_back("the challenge level '" + level +
+                               "': " + (error.empty() ? "not in the asset folders" : error));
+        }
+    }
+    for (const auto& problem : problems) {
+        std::fprintf(stderr, "corvalis make-front: %s\n", problem.c_str());
+    }
+    if (!front || !front->online) {
+        return static_cast<bool>(front);
+    }
+    if (!look) {
+        return false;
+    }
+    const bool account =
+        writeCheckedScene(outFolder / "Account.json", levelgen::makeAccountScene(*front->online), "make-front");
+    const bool challenge = writeCheckedScene(outFolder / "Challenge.json",
+                                             levelgen::makeChallengeScene(*front->online, *look), "make-front");
+    return account && challenge;
+}
+
 bool makeLoginSceneFile(const fs::path& frontFile, const fs::path& outFolder) {
     std::string error;
     const auto json = levelgen::readJsonFile(frontFile, error);
@@ -87,18 +144,26 @@ int makeFront(const std::vector<std::string>& args) {
         return 1;
     }
     const bool homeAndMenu = makeFrontScenes(*frontFile, options->outFolder, "make-front");
-    return makeLoginSceneFile(*frontFile, options->outFolder) && homeAndMenu ? 0 : 1;
+    const bool login = makeLoginSceneFile(*frontFile, options->outFolder);
+    const bool online = writeOnlineScenes(*frontFile, options->outFolder);
+    return homeAndMenu && login && online ? 0 : 1;
 }
 
 const CommandRegistration registration{
-    "make-front", "make-front [FRONT.json] -o FOLDER   generate the scenes Login, Home and Menu from the front description",
+    "make-front",
+    "make-front [FRONT.json] -o FOLDER   generate the scenes Login, Home, Menu, Challenge and Account from the "
+    "front description",
     &makeFront};
 
 } // namespace
 
 bool makeFrontScenes(const fs::path& frontFile, const fs::path& outFolder, const std::string& command) {
     std::vector<std::string> problems;
-    const auto front = readFrontDescription(frontFile, problems);
+    auto front = readFrontDescription(frontFile, problems);
+    // Home's buttons to the online screens load them by build index.
+    if (front && front->online && !readOnlineIndices(*front->online, problems)) {
+        front.reset();
+    }
     const auto menu = front ? makeMenuFromAssets(*front, BrokenLevel::RefuseTheMenu, problems) : std::nullopt;
     for (const auto& problem : problems) {
         std::fprintf(stderr, "corvalis %s: %s\n", command.c_str(), problem.c_str());

@@ -204,7 +204,7 @@ TEST_F(CommandLineTest, ABadScriptOrLengthIsRefusedWithWhatIsWrong) {
 TEST_F(CommandLineTest, AnUnknownSceneListsTheScenesAndCaseIsForgivenWhenOnlyOneFits) {
     const Result unknown = corvalis({"run", "Nope", "--prefs", path("prefs")});
     EXPECT_EQ(unknown.status, 1);
-    EXPECT_TRUE(contains(unknown.err, "no scene named 'Nope' in the asset folders; the scenes there: Demo, Example"))
+    EXPECT_TRUE(contains(unknown.err, "no scene named 'Nope' in the asset folders; the scenes there: Account, Challenge, ChallengeLevel1, Demo, Example"))
         << unknown.err;
     const Result forgiven = corvalis({"run", "demo", "--frames", "1", "--prefs", path("prefs"), "--summary-line"});
     EXPECT_EQ(forgiven.status, 0) << forgiven.err;

@@ -26,7 +26,7 @@ TEST(FrontScenesTest, CommittedScenesAreTheGeneratedOnes) {
     corvalis_test::TempFolder folder("front-scenes");
     ASSERT_EQ(levelgen_test::runCorvalis("make-front -o '" + folder.path().string() + "'", folder.path()), 0)
         << readFile(folder / "err");
-    for (const char* scene : {"Login.json", "Home.json", "Menu.json"}) {
+    for (const char* scene : {"Login.json", "Home.json", "Menu.json", "Account.json", "Challenge.json"}) {
         EXPECT_EQ(readFile(folder / scene), readFile(kAssets / "scenes" / scene))
             << "regenerate with: corvalis make-front -o assets/scenes";
     }

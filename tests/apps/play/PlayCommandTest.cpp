@@ -158,7 +158,7 @@ TEST_F(PlayCommandTest, FromAudioMakesTheLevelInThePlayersFolderAndPlaysIt) {
     }
     std::ifstream in(levels / "scenes/build.json");
     const std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(list.find("\"Demo\",\"Showcase\",\"My_Song\"]"), std::string::npos) << list;
+    EXPECT_NE(list.find("\"ChallengeLevel1\",\"My_Song\"]"), std::string::npos) << list;
 
     const std::string run = "env " + data + " '" + CORVALIS_EXE + "' run My_Song --autoplay --seconds 42 --prefs '" +
                             prefs().string() + "' --log '" + (temp_ / "log").string() + "' >/dev/null 2>&1";

@@ -429,8 +429,10 @@ protected:
 
 TEST_F(SceneCatalogTest, ANameFitsExactlyOrIgnoringCaseWhenOnlyOneScene) {
     EXPECT_EQ(corvalis_app::sceneNames(),
-              (std::vector<std::string>{"Demo", "Example", "Home", "Login", "Menu", "MyLevel", "Showcase", "Twin", "twin"}));
-    const std::string allScenes = "the scenes there: Demo, Example, Home, Login, Menu, MyLevel, Showcase, Twin, twin";
+              (std::vector<std::string>{"Account", "Challenge", "ChallengeLevel1", "Demo", "Example", "Home", "Login",
+                                        "Menu", "MyLevel", "Showcase", "Twin", "twin"}));
+    const std::string allScenes = "the scenes there: Account, Challenge, ChallengeLevel1, Demo, Example, Home, Login, "
+                                  "Menu, MyLevel, Showcase, Twin, twin";
     struct Case {
         const char* asked;
         const char* found; // empty: none
