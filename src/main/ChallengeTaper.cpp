@@ -54,6 +54,7 @@ void ChallengeTaper::award(MainLine& line, const TapRating& rating) {
         platform::instantiateAt(world(), PlayEffect[rating.effect], transform().position());
     }
     line.ChallengeScore += rating.points;
+    line.showScore();
     if (platform::Text* returnText = line.gUIObjects.ReturnText.get()) {
         returnText->text = rating.word;
     }

@@ -98,6 +98,9 @@ public:
     // A level with a start page keeps percentage records and offers revival; one without
     // is a challenge level.
     bool isNormalLevel() const;
+    // The score line. Also after a taper's award, which can come after the run's last tick
+    // (the tap that crashes), so the line shows what the run end stores.
+    void showScore();
 
     static void describe(platform::Describer<MainLine>& d);
 
@@ -113,7 +116,6 @@ private:
     void crash(bool stop, bool diesound);
     void winRun();
     void saveCrashRecords();
-    void showScore();
     // Activates SCREEN and fades its group opacity in from 0 over one second.
     void fadeIn(platform::GameObject& screen);
     // Activates SCREEN at full group opacity.

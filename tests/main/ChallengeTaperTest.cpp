@@ -96,6 +96,15 @@ TEST_F(ChallengeTaperTest, OnePressIsRatedByEveryTaperInReach) {
     EXPECT_FALSE(returnText->text.empty());
 }
 
+TEST_F(ChallengeTaperTest, TheScoreLineShowsAnAwardWithNoRunTickAfterIt) {
+    auto& scoreText = world.createObject("ScoreText").addComponent<platform::Text>();
+    line->gUIObjects.ScoreText = &scoreText;
+    addTaper({0, 0, 0});
+    step();
+    tap();
+    EXPECT_EQ(scoreText.text, "3");
+}
+
 TEST_F(ChallengeTaperTest, ThreePerfectTapsAddNineWithoutATextToShowThem) {
     line->gUIObjects.ReturnText = nullptr;
     for (float z : {0.0f, 10.0f, 20.0f}) {
