@@ -34,10 +34,9 @@ const char* const kRankSql =
     "SELECT p.value, " CORVALIS_ENTRIES_AHEAD
     " FROM player_statistics p WHERE p.title_id = $1 AND p.name = $2 AND p.account_id = $3";
 
-// The player's value and seq as constants of the statement (each an index lookup, run once),
-// so that the neighbour ranges below are plain index range scans.
-#define CORVALIS_PLAYER(column)                                                                    \
-    "(SELECT " column " FROM player_statistics WHERE title_id = $1 AND name = $2 AND account_id = $3)"
+// The player's value and seq as constants of the statement, read once from the player's row
+// (p below), so that the neighbour ranges are plain index range scans.
+#define CORVALIS_PLAYER(column) "(SELECT " column " FROM p)"
 
 // The nearest entries of one side: up to $4 among the tied ones and up to $4 among the others,
 // of which the nearest $4 are joined to their accounts.
@@ -52,9 +51,10 @@ const char* const kRankSql =
 // One statement, so one snapshot and one round trip: the player's row with its position, then
 // the neighbours on each side.
 const char* const kAroundSql =
-    "SELECT 0, p.account_id, a.display_name, p.value, p.seq, " CORVALIS_ENTRIES_AHEAD
-    " FROM player_statistics p JOIN accounts a ON a.id = p.account_id"
-    " WHERE p.title_id = $1 AND p.name = $2 AND p.account_id = $3"
+    "WITH p AS MATERIALIZED (SELECT account_id, value, seq FROM player_statistics"
+    " WHERE title_id = $1 AND name = $2 AND account_id = $3)"
+    " SELECT 0, p.account_id, a.display_name, p.value, p.seq, " CORVALIS_ENTRIES_AHEAD
+    " FROM p JOIN accounts a ON a.id = p.account_id"
     CORVALIS_SIDE("-1", "value = " CORVALIS_PLAYER("value") " AND seq < " CORVALIS_PLAYER("seq"),
                   "value > " CORVALIS_PLAYER("value"), "value ASC, seq DESC")
     CORVALIS_SIDE("1", "value = " CORVALIS_PLAYER("value") " AND seq > " CORVALIS_PLAYER("seq"),

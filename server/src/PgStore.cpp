@@ -153,11 +153,6 @@ const std::pair<const char*, std::string> kStatements[] = {
     {"count_rebuild_24", rebuildCountsSql(24)},
     {"rank", kRankSql},
     {"around", kAroundSql},
-    {"board",
-     "SELECT s.account_id, a.display_name, s.value FROM "
-     "(SELECT account_id, value, seq FROM player_statistics WHERE title_id = $1 AND name = $2 "
-     " ORDER BY value DESC, seq ASC LIMIT $3 OFFSET $4) s "
-     "JOIN accounts a ON a.id = s.account_id ORDER BY s.value DESC, s.seq ASC"},
     {"app_create", "INSERT INTO applications(appid, token, name, created_at) VALUES ($1, $2, $3, $4)"},
     {"app_token", "SELECT token FROM applications WHERE appid = $1"},
     {"app_allow",
@@ -198,19 +193,25 @@ AccountRow readAccount(const pqxx::row& r) {
     throw Conflict(Conflict::Field::Other, msg);
 }
 
+// A page of a board, with its bounds in the text (see kGenericPlans): LIMIT and OFFSET as
+// parameters would leave the plan guessing how far the scan goes, and it then joins every
+// account.
+std::string boardPageSql(int64_t start, int64_t count) {
+    return "SELECT s.account_id, a.display_name, s.value FROM "
+           "(SELECT account_id, value, seq FROM player_statistics WHERE title_id = $1 AND name = $2 "
+           " ORDER BY value DESC, seq ASC LIMIT " + std::to_string(count) + " OFFSET " + std::to_string(start) + ") s "
+           "JOIN accounts a ON a.id = s.account_id ORDER BY s.value DESC, s.seq ASC";
+}
+
 constexpr int kWrite = 0, kRead = 1;
 
 // PostgreSQL plans a prepared statement anew on each call while a plan made for the call's
-// values looks cheaper than one for any values. The rank and around statements cost more to
-// plan (about 1 ms) than to run, and their generic plans are as good; the board's generic
-// plan, not knowing LIMIT and OFFSET, joins every account. So the mode is chosen per call,
-// and a connection switches only when it changes.
-enum class Plans { Default, Generic };
+// values looks cheaper than one for any values: for the rank and around statements that cost
+// more (about 1 ms) than running them, with plans no better. Every statement here runs as
+// well on its generic plan, so a connection is set once to use it (switching per statement
+// cost a round trip at most calls).
+constexpr const char* kGenericPlans = "SET plan_cache_mode = force_generic_plan";
 
-struct Connection : pqxx::connection {
-    using pqxx::connection::connection;
-    Plans plans = Plans::Default;
-};
 
 class PgStore final : public Store {
 public:
@@ -396,14 +397,14 @@ public:
                                       int64_t count) override {
         return run(kRead, [&](pqxx::transaction_base& w) {
             std::vector<BoardRow> rows;
-            for (const auto& r : w.exec_prepared("board", title, stat, count, start))
+            for (const auto& r : w.exec_params(boardPageSql(start, count), title, stat))
                 rows.push_back({r[0].as<std::string>(), optText(r[1]), r[2].as<int64_t>()});
             return rows;
         });
     }
     std::optional<RankRow> rank(const std::string& title, const std::string& stat,
                                 const std::string& accountId) override {
-        return run(kRead, [&](pqxx::transaction_base& w) { return rankIn(w, title, stat, accountId); }, Plans::Generic);
+        return run(kRead, [&](pqxx::transaction_base& w) { return rankIn(w, title, stat, accountId); });
     }
     std::optional<Neighbourhood> neighbourhood(const std::string& title, const std::string& stat,
                                                const std::string& accountId, int64_t reach) override {
@@ -413,7 +414,7 @@ public:
                 rows.push_back({r[0].as<int>(), {r[1].as<std::string>(), optText(r[2]), r[3].as<int64_t>()},
                                 r[4].as<int64_t>(), r[5].as<int64_t>()});
             return assembleNeighbourhood(std::move(rows), reach);
-        }, Plans::Generic);
+        });
     }
 
     void createApplication(const std::string& appid, const std::string& token, const std::string& name,
@@ -500,10 +501,11 @@ private:
         return RankRow{r[0][1].as<int64_t>(), r[0][0].as<int64_t>()};
     }
 
-    std::unique_ptr<Connection> connect() {
+    std::unique_ptr<pqxx::connection> connect() {
         try {
-            auto c = std::make_unique<Connection>(url_);
+            auto c = std::make_unique<pqxx::connection>(url_);
             for (const auto& [name, sql] : kStatements) c->prepare(name, sql);
+            pqxx::nontransaction(*c).exec(kGenericPlans);
             return c;
         } catch (const pqxx::broken_connection& e) {
             throw StoreUnavailable(std::string("postgresql: ") + e.what());
@@ -514,7 +516,7 @@ private:
 
     struct Lease {
         PgStore* self;
-        std::unique_ptr<Connection> c;
+        std::unique_ptr<pqxx::connection> c;
         ~Lease() {
             std::lock_guard lock(self->mutex_);
             if (c && c->is_open()) self->idle_.push_back(std::move(c));
@@ -523,8 +525,8 @@ private:
         }
     };
 
-    std::unique_ptr<Connection> take() {
-        std::unique_ptr<Connection> c;
+    std::unique_ptr<pqxx::connection> take() {
+        std::unique_ptr<pqxx::connection> c;
         {
             std::unique_lock lock(mutex_);
             if (!cv_.wait_for(lock, std::chrono::seconds(10),
@@ -545,17 +547,12 @@ private:
     // mode: kWrite (one READ COMMITTED transaction), kRead (autocommit: one statement or reads
     // that need no common snapshot).
     template <class F>
-    auto run(int mode, F&& f, Plans plans = Plans::Default) -> decltype(f(std::declval<pqxx::transaction_base&>())) {
+    auto run(int mode, F&& f) -> decltype(f(std::declval<pqxx::transaction_base&>())) {
         int brokenRetries = 0;
         for (int attempt = 0;; ++attempt) {
             Lease l{this, take()};
             if (!l.c) l.c = connect();
             try {
-                if (l.c->plans != plans) {
-                    pqxx::nontransaction(*l.c).exec(plans == Plans::Generic ? "SET plan_cache_mode = force_generic_plan"
-                                                                            : "RESET plan_cache_mode");
-                    l.c->plans = plans;
-                }
                 if (mode == kRead) {
                     pqxx::nontransaction tx(*l.c);
                     return f(tx);
@@ -592,7 +589,7 @@ private:
     int size_;
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::vector<std::unique_ptr<Connection>> idle_;
+    std::vector<std::unique_ptr<pqxx::connection>> idle_;
     int opened_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <limits>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace corvalis::server {
@@ -168,6 +169,12 @@ Response Service::handle(const Request& request) {
     } catch (const std::exception&) {
         return errorResponse(500, codes::Generic, "InternalError", "internal error");
     }
+}
+
+bool Service::mayWaitLong(const Request& r) {
+    static const std::set<std::string> slow = {"/v1/register", "/v1/login", "/v1/account/recovery-email",
+                                               "/v1/account/reset-password", "/login/encrypted/", "/login/encrypted"};
+    return slow.count(path(r.target)) > 0;
 }
 
 Response Service::dispatch(const Request& r) {

@@ -1,6 +1,6 @@
 #pragma once
 // The calls of the back-end, independent of the transport: a Request in, a Response out.
-// handle() blocks (database, Argon2id) and runs on the worker pool, never on an I/O thread.
+// handle() blocks (database, Argon2id); a call that mayWaitLong() never runs on an I/O thread.
 
 #include "BoardCache.h"
 #include "Config.h"
@@ -69,6 +69,8 @@ class Service {
 public:
     Service(const Config& config, Store& store, Mailer& mailer, Clock& clock);
     Response handle(const Request& request);
+    // Whether the call hashes a password or sends mail, besides its store calls.
+    static bool mayWaitLong(const Request& request);
     PasswordHasher& hasher() { return hasher_; }
     Counters& counters() { return counters_; }
 
