@@ -102,6 +102,10 @@ private:
     std::vector<BoardRow> boardRows(const Session& s, const std::string& stat, int64_t start, int64_t count);
     std::string resolveTitle(const std::string& requested); // throws ApiFailure 1004
     Session authenticate(const Request& r);                  // throws ApiFailure
+    std::string ticketHash(const Request& r);                // throws 401 without a ticket
+    Session checkSession(std::optional<SessionRow> s, std::string tokenHash); // throws 401, 403
+    struct BoardQuery;
+    BoardQuery boardQuery(const Request& r, bool page); // throws 400, after the ticket's 401 or 403
     std::string newSession(const AccountRow& a, const std::string& title, int64_t& expiresAt);
     int64_t lockedForMs(const std::string& scope, const std::string& key);
     void checkLocked(const std::string& scope, const std::string& key); // throws 429
