@@ -133,7 +133,8 @@ public:
     // without an entry.
     virtual std::optional<RankRow> rank(const std::string& title, const std::string& stat,
                                         const std::string& accountId) = 0;
-    // Up to `reach` entries on each side of the player's, from one snapshot.
+    // The entries a page of reach + 1 shows around the player's, from one snapshot: reach / 2
+    // ahead and the rest behind, or more on one side where the other ends the board.
     virtual std::optional<Neighbourhood> neighbourhood(const std::string& title, const std::string& stat,
                                                        const std::string& accountId, int64_t reach) = 0;
     // A call's session and, on its title's board, the rank or the neighbourhood of a player
