@@ -249,7 +249,6 @@ constexpr int kWrite = 0, kRead = 1;
 // cost a round trip at most calls).
 constexpr const char* kGenericPlans = "SET plan_cache_mode = force_generic_plan";
 
-
 class PgStore final : public Store {
 public:
     PgStore(std::string url, int pool) : url_(std::move(url)), size_(std::max(1, pool)) {}
