@@ -34,33 +34,50 @@ const char* const kRankSql =
     "SELECT p.value, " CORVALIS_ENTRIES_AHEAD
     " FROM player_statistics p WHERE p.title_id = $1 AND p.name = $2 AND p.account_id = $3";
 
-// The player's value and seq as constants of the statement (each an index lookup, run once),
-// so that the neighbour ranges below are plain index range scans.
-#define CORVALIS_PLAYER(column)                                                                    \
-    "(SELECT " column " FROM player_statistics WHERE title_id = $1 AND name = $2 AND account_id = $3)"
+// The player's value and seq as constants of the statement, read once from the player's row
+// (p below), so that the neighbour ranges are plain index range scans.
+#define CORVALIS_PLAYER(column) "(SELECT " column " FROM p)"
 
-// The nearest entries of one side: up to $4 among the tied ones and up to $4 among the others,
-// of which the nearest $4 are joined to their accounts.
+// The nearest $4 entries of one side, nearest first (k from 1), from up to $4 among the tied
+// ones and up to $4 among the others.
 #define CORVALIS_RANGE(where, order)                                                                \
     "SELECT account_id, value, seq FROM (SELECT account_id, value, seq FROM player_statistics "      \
     "WHERE title_id = $1 AND name = $2 AND " where " ORDER BY " order " LIMIT $4) r"
-#define CORVALIS_SIDE(side, tied, other, order)                                                     \
-    " UNION ALL SELECT " side ", n.account_id, a.display_name, n.value, n.seq, 0 FROM ("              \
-    CORVALIS_RANGE(tied, order) " UNION ALL " CORVALIS_RANGE(other, order) " ORDER BY " order " LIMIT $4) n " \
-    "JOIN accounts a ON a.id = n.account_id"
+#define CORVALIS_NEAREST(side, tied, other, order)                                                  \
+    ", " side " AS MATERIALIZED (SELECT account_id, value, seq, row_number() OVER (ORDER BY " order ") AS k FROM (" \
+    CORVALIS_RANGE(tied, order) " UNION ALL " CORVALIS_RANGE(other, order) " ORDER BY " order " LIMIT $4) r)"
+#define CORVALIS_COUNT(side) "(SELECT count(*) FROM " side ")"
+// How many of the entries ahead a page of $4 + 1 shows: half of $4, more when there are fewer
+// behind, so that the page stays full at the ends of the board.
+#define CORVALIS_HALF_OR_MORE "CASE WHEN $4 / 2 > $4 - " CORVALIS_COUNT("behind") " THEN $4 / 2 ELSE $4 - " CORVALIS_COUNT("behind") " END"
+#define CORVALIS_SHOWN_AHEAD                                                                        \
+    ", shown AS (SELECT CASE WHEN " CORVALIS_COUNT("ahead") " < " CORVALIS_HALF_OR_MORE " THEN " CORVALIS_COUNT("ahead") \
+    " ELSE " CORVALIS_HALF_OR_MORE " END AS ahead)"
+// Only the entries the page shows are joined to their accounts.
+#define CORVALIS_SIDE(number, side, shown)                                                          \
+    " UNION ALL SELECT " number ", n.account_id, a.display_name, n.value, n.seq, 0 FROM " side " n"   \
+    " JOIN accounts a ON a.id = n.account_id WHERE n.k <= " shown
 
 // One statement, so one snapshot and one round trip: the player's row with its position, then
 // the neighbours on each side.
 const char* const kAroundSql =
-    "SELECT 0, p.account_id, a.display_name, p.value, p.seq, " CORVALIS_ENTRIES_AHEAD
-    " FROM player_statistics p JOIN accounts a ON a.id = p.account_id"
-    " WHERE p.title_id = $1 AND p.name = $2 AND p.account_id = $3"
-    CORVALIS_SIDE("-1", "value = " CORVALIS_PLAYER("value") " AND seq < " CORVALIS_PLAYER("seq"),
-                  "value > " CORVALIS_PLAYER("value"), "value ASC, seq DESC")
-    CORVALIS_SIDE("1", "value = " CORVALIS_PLAYER("value") " AND seq > " CORVALIS_PLAYER("seq"),
-                  "value < " CORVALIS_PLAYER("value"), "value DESC, seq ASC");
+    "WITH p AS MATERIALIZED (SELECT account_id, value, seq FROM player_statistics"
+    " WHERE title_id = $1 AND name = $2 AND account_id = $3)"
+    CORVALIS_NEAREST("ahead", "value = " CORVALIS_PLAYER("value") " AND seq < " CORVALIS_PLAYER("seq"),
+                     "value > " CORVALIS_PLAYER("value"), "value ASC, seq DESC")
+    CORVALIS_NEAREST("behind", "value = " CORVALIS_PLAYER("value") " AND seq > " CORVALIS_PLAYER("seq"),
+                     "value < " CORVALIS_PLAYER("value"), "value DESC, seq ASC")
+    CORVALIS_SHOWN_AHEAD
+    " SELECT 0, p.account_id, a.display_name, p.value, p.seq, " CORVALIS_ENTRIES_AHEAD
+    " FROM p JOIN accounts a ON a.id = p.account_id"
+    CORVALIS_SIDE("-1", "ahead", "(SELECT ahead FROM shown)")
+    CORVALIS_SIDE("1", "behind", "$4 - (SELECT ahead FROM shown)");
 
 #undef CORVALIS_SIDE
+#undef CORVALIS_SHOWN_AHEAD
+#undef CORVALIS_HALF_OR_MORE
+#undef CORVALIS_COUNT
+#undef CORVALIS_NEAREST
 #undef CORVALIS_RANGE
 #undef CORVALIS_PLAYER
 #undef CORVALIS_ENTRIES_AHEAD

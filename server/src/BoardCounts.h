@@ -32,7 +32,8 @@ std::vector<CountDelta> countDeltas(std::optional<int64_t> oldValue, std::option
 extern const char* const kRankSql;
 // The board around a player: $1 title, $2 statistic, $3 account, $4 reach -> side (0: the
 // player, -1: ahead, 1: behind), account id, display name, value, seq, position (the
-// player's; 0 on the others). Up to reach rows a side, in no particular order.
+// player's; 0 on the others). The rows a page of reach + 1 entries shows (see
+// Store::neighbourhood), in no particular order.
 extern const char* const kAroundSql;
 
 struct AroundRow {
@@ -42,8 +43,8 @@ struct AroundRow {
     int64_t position = 0;
 };
 
-// The rows of kAroundSql as a Neighbourhood with up to reach entries a side; nullopt
-// without the player's row.
+// The rows of kAroundSql as a Neighbourhood, nearest first on each side; nullopt without the
+// player's row.
 std::optional<Neighbourhood> assembleNeighbourhood(std::vector<AroundRow> rows, int64_t reach);
 
 // SQL that rebuilds the counts of one board (parameters: title, statistic), same text for

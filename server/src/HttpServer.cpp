@@ -222,6 +222,15 @@ struct HttpServer::Impl {
     std::size_t openAtStop = 0;
     std::unique_ptr<AccessLog> log;
     std::unique_ptr<WorkerPool> pool;
+    // Calls running on I/O threads: at most all of them but one, which stays free for the network.
+    std::atomic<int> ioCalls{0};
+    int maxIoCalls = 0;
+    bool enterIoCall() {
+        int n = ioCalls.load();
+        while (n < maxIoCalls)
+            if (ioCalls.compare_exchange_weak(n, n + 1)) return true;
+        return false;
+    }
     std::optional<ssl::context> tlsCtx;
 
     net::io_context ioc;
@@ -476,6 +485,13 @@ private:
         method_ = r.method;
         path_ = r.target.substr(0, r.target.find('?'));
         lowest().expires_never();
+        // A call that waits only for the store runs here when an I/O thread can be spared: a
+        // worker would cost two hand-offs, a wake-up each, a good part of a short call.
+        if (!server_.service.mayWaitLong(r) && server_.enterIoCall()) {
+            Response res = server_.service.handle(r);
+            --server_.ioCalls;
+            return write(std::move(res));
+        }
         auto self = this->shared_from_this();
         auto shared = std::make_shared<Request>(std::move(r));
         bool queued = server_.pool->submit([self, shared] {
@@ -705,6 +721,7 @@ HttpServer::DrainReport HttpServer::run() {
     i.accept();
     int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     int n = i.cfg.ioThreads > 0 ? i.cfg.ioThreads : std::min(cores, 8);
+    i.maxIoCalls = n - 1;
     std::vector<std::thread> threads;
     for (int k = 0; k < n; ++k) threads.emplace_back([&i] { i.ioc.run(); });
     {

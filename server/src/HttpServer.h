@@ -2,7 +2,8 @@
 // HTTP/1.1 front end on Boost.Beast: TLS 1.2+ through asio::ssl (plain HTTP only on loopback;
 // a plain-HTTP request to the TLS port is answered 400), header and body limits, idle and
 // read time-outs, a connection cap, and graceful shutdown.
-// Requests are parsed on the I/O threads and handled on a bounded worker pool.
+// Requests are parsed on the I/O threads and handled there when they wait only for the store
+// and an I/O thread can be spared, else on a bounded worker pool.
 
 #include "Config.h"
 #include "Service.h"

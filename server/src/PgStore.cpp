@@ -91,6 +91,31 @@ SELECT nextval('board_version');
 constexpr const char* kAccountCols =
     "id, email, email_norm, username, username_norm, display_name, password_hash, banned, created_at";
 
+// A session with its account, as readSession() reads them (columns 0 to 11), for $1.
+#define CORVALIS_SESSION_SELECT                                                                     \
+    "SELECT acct.id, acct.email, acct.email_norm, acct.username, acct.username_norm, acct.display_name, " \
+    "acct.password_hash, acct.banned, acct.created_at, sess.title_id, sess.expires_at, "              \
+    "(SELECT last_value FROM board_version) "
+#define CORVALIS_SESSION_FROM \
+    " FROM sessions sess JOIN accounts acct ON acct.id = sess.account_id"
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// kRankSql or kAroundSql on the board of a session's title, after the session's columns, so
+// that a call reads both in one round trip: $1 the token hash, $2 the statistic, $3 the player
+// unless parameter $callerParam says the session's own; the board's other parameters stay.
+// Without a board row, the session's comes with nulls.
+std::string withSession(const char* boardSql, int callerParam) {
+    std::string board = boardSql;
+    replaceAll(board, "$1", "sess.title_id");
+    replaceAll(board, "$3", "(CASE WHEN $" + std::to_string(callerParam) + " THEN sess.account_id ELSE $3 END)");
+    return CORVALIS_SESSION_SELECT ", b.*" CORVALIS_SESSION_FROM " LEFT JOIN LATERAL (" + board +
+           ") b ON TRUE WHERE sess.token_hash = $1";
+}
+
 const std::pair<const char*, std::string> kStatements[] = {
     {"title_exists", "SELECT 1 FROM titles WHERE id = $1"},
     {"title_create", "INSERT INTO titles(id, name, created_at) VALUES ($1, $2, $3)"},
@@ -106,10 +131,7 @@ const std::pair<const char*, std::string> kStatements[] = {
     {"session_create",
      "INSERT INTO sessions(token_hash, account_id, title_id, created_at, expires_at) "
      "VALUES ($1, $2, $3, $4, $5)"},
-    {"session_get",
-     "SELECT a.id, a.email, a.email_norm, a.username, a.username_norm, a.display_name, a.password_hash, a.banned, "
-     "a.created_at, s.title_id, s.expires_at, (SELECT last_value FROM board_version) "
-     "FROM sessions s JOIN accounts a ON a.id = s.account_id WHERE s.token_hash = $1"},
+    {"session_get", CORVALIS_SESSION_SELECT CORVALIS_SESSION_FROM " WHERE sess.token_hash = $1"},
     // After the commit of the write that changed a board: a reader that sees the new version
     // then reads rows holding the write (a sequence moves outside transactions).
     {"board_version_raise", "SELECT nextval('board_version')"},
@@ -153,11 +175,8 @@ const std::pair<const char*, std::string> kStatements[] = {
     {"count_rebuild_24", rebuildCountsSql(24)},
     {"rank", kRankSql},
     {"around", kAroundSql},
-    {"board",
-     "SELECT s.account_id, a.display_name, s.value FROM "
-     "(SELECT account_id, value, seq FROM player_statistics WHERE title_id = $1 AND name = $2 "
-     " ORDER BY value DESC, seq ASC LIMIT $3 OFFSET $4) s "
-     "JOIN accounts a ON a.id = s.account_id ORDER BY s.value DESC, s.seq ASC"},
+    {"session_rank", withSession(kRankSql, 4)},
+    {"session_around", withSession(kAroundSql, 5)},
     {"app_create", "INSERT INTO applications(appid, token, name, created_at) VALUES ($1, $2, $3, $4)"},
     {"app_token", "SELECT token FROM applications WHERE appid = $1"},
     {"app_allow",
@@ -170,6 +189,9 @@ const std::pair<const char*, std::string> kStatements[] = {
      "UPDATE recovery_tokens SET used = TRUE WHERE token_hash = $1 AND NOT used AND expires_at >= $2 "
      "RETURNING account_id"},
 };
+
+#undef CORVALIS_SESSION_FROM
+#undef CORVALIS_SESSION_SELECT
 
 std::optional<std::string> optText(const pqxx::field& f) {
     if (f.is_null()) return std::nullopt;
@@ -190,6 +212,16 @@ AccountRow readAccount(const pqxx::row& r) {
     return a;
 }
 
+SessionRow readSession(const pqxx::row& r) {
+    return SessionRow{readAccount(r), r[9].as<std::string>(), r[10].as<int64_t>(), r[11].as<int64_t>()};
+}
+
+// A row of kAroundSql from column `at` on.
+AroundRow readAround(const pqxx::row& r, int at) {
+    return {r[at].as<int>(), {r[at + 1].as<std::string>(), optText(r[at + 2]), r[at + 3].as<int64_t>()},
+            r[at + 4].as<int64_t>(), r[at + 5].as<int64_t>()};
+}
+
 [[noreturn]] void mapUnique(const pqxx::unique_violation& e) {
     std::string msg = e.what();
     if (msg.find("accounts_email_key") != std::string::npos) throw Conflict(Conflict::Field::Email, msg);
@@ -198,19 +230,24 @@ AccountRow readAccount(const pqxx::row& r) {
     throw Conflict(Conflict::Field::Other, msg);
 }
 
+// A page of a board, with its bounds in the text (see kGenericPlans): LIMIT and OFFSET as
+// parameters would leave the plan guessing how far the scan goes, and it then joins every
+// account.
+std::string boardPageSql(int64_t start, int64_t count) {
+    return "SELECT s.account_id, a.display_name, s.value FROM "
+           "(SELECT account_id, value, seq FROM player_statistics WHERE title_id = $1 AND name = $2 "
+           " ORDER BY value DESC, seq ASC LIMIT " + std::to_string(count) + " OFFSET " + std::to_string(start) + ") s "
+           "JOIN accounts a ON a.id = s.account_id ORDER BY s.value DESC, s.seq ASC";
+}
+
 constexpr int kWrite = 0, kRead = 1;
 
 // PostgreSQL plans a prepared statement anew on each call while a plan made for the call's
-// values looks cheaper than one for any values. The rank and around statements cost more to
-// plan (about 1 ms) than to run, and their generic plans are as good; the board's generic
-// plan, not knowing LIMIT and OFFSET, joins every account. So the mode is chosen per call,
-// and a connection switches only when it changes.
-enum class Plans { Default, Generic };
-
-struct Connection : pqxx::connection {
-    using pqxx::connection::connection;
-    Plans plans = Plans::Default;
-};
+// values looks cheaper than one for any values: for the rank and around statements that cost
+// more (about 1 ms) than running them, with plans no better. Every statement here runs as
+// well on its generic plan, so a connection is set once to use it (switching per statement
+// cost a round trip at most calls).
+constexpr const char* kGenericPlans = "SET plan_cache_mode = force_generic_plan";
 
 class PgStore final : public Store {
 public:
@@ -288,8 +325,7 @@ public:
         return run(kRead, [&](pqxx::transaction_base& w) -> std::optional<SessionRow> {
             auto r = w.exec_prepared("session_get", tokenHash);
             if (r.empty()) return std::nullopt;
-            return SessionRow{readAccount(r[0]), r[0][9].as<std::string>(), r[0][10].as<int64_t>(),
-                              r[0][11].as<int64_t>()};
+            return readSession(r[0]);
         });
     }
     bool extendSession(const std::string& tokenHash, int64_t now, int64_t expiresAt) override {
@@ -396,24 +432,44 @@ public:
                                       int64_t count) override {
         return run(kRead, [&](pqxx::transaction_base& w) {
             std::vector<BoardRow> rows;
-            for (const auto& r : w.exec_prepared("board", title, stat, count, start))
+            for (const auto& r : w.exec_params(boardPageSql(start, count), title, stat))
                 rows.push_back({r[0].as<std::string>(), optText(r[1]), r[2].as<int64_t>()});
             return rows;
         });
     }
     std::optional<RankRow> rank(const std::string& title, const std::string& stat,
                                 const std::string& accountId) override {
-        return run(kRead, [&](pqxx::transaction_base& w) { return rankIn(w, title, stat, accountId); }, Plans::Generic);
+        return run(kRead, [&](pqxx::transaction_base& w) { return rankIn(w, title, stat, accountId); });
     }
     std::optional<Neighbourhood> neighbourhood(const std::string& title, const std::string& stat,
                                                const std::string& accountId, int64_t reach) override {
         return run(kRead, [&](pqxx::transaction_base& w) {
             std::vector<AroundRow> rows;
-            for (const auto& r : w.exec_prepared("around", title, stat, accountId, reach))
-                rows.push_back({r[0].as<int>(), {r[1].as<std::string>(), optText(r[2]), r[3].as<int64_t>()},
-                                r[4].as<int64_t>(), r[5].as<int64_t>()});
+            for (const auto& r : w.exec_prepared("around", title, stat, accountId, reach)) rows.push_back(readAround(r, 0));
             return assembleNeighbourhood(std::move(rows), reach);
-        }, Plans::Generic);
+        });
+    }
+    std::pair<std::optional<SessionRow>, std::optional<RankRow>>
+    sessionAndRank(const std::string& tokenHash, const std::string& stat, const std::optional<std::string>& player) override {
+        return run(kRead, [&](pqxx::transaction_base& w) -> std::pair<std::optional<SessionRow>, std::optional<RankRow>> {
+            auto r = w.exec_prepared("session_rank", tokenHash, stat, player.value_or(""), !player);
+            if (r.empty()) return {};
+            std::optional<RankRow> rank;
+            if (!r[0][12].is_null()) rank = RankRow{r[0][13].as<int64_t>(), r[0][12].as<int64_t>()};
+            return {readSession(r[0]), rank};
+        });
+    }
+    std::pair<std::optional<SessionRow>, std::optional<Neighbourhood>>
+    sessionAndNeighbourhood(const std::string& tokenHash, const std::string& stat,
+                            const std::optional<std::string>& player, int64_t reach) override {
+        return run(kRead, [&](pqxx::transaction_base& w) -> std::pair<std::optional<SessionRow>, std::optional<Neighbourhood>> {
+            auto result = w.exec_prepared("session_around", tokenHash, stat, player.value_or(""), reach, !player);
+            if (result.empty()) return {};
+            std::vector<AroundRow> rows;
+            for (const auto& r : result)
+                if (!r[12].is_null()) rows.push_back(readAround(r, 12));
+            return {readSession(result[0]), assembleNeighbourhood(std::move(rows), reach)};
+        });
     }
 
     void createApplication(const std::string& appid, const std::string& token, const std::string& name,
@@ -500,10 +556,11 @@ private:
         return RankRow{r[0][1].as<int64_t>(), r[0][0].as<int64_t>()};
     }
 
-    std::unique_ptr<Connection> connect() {
+    std::unique_ptr<pqxx::connection> connect() {
         try {
-            auto c = std::make_unique<Connection>(url_);
+            auto c = std::make_unique<pqxx::connection>(url_);
             for (const auto& [name, sql] : kStatements) c->prepare(name, sql);
+            pqxx::nontransaction(*c).exec(kGenericPlans);
             return c;
         } catch (const pqxx::broken_connection& e) {
             throw StoreUnavailable(std::string("postgresql: ") + e.what());
@@ -514,7 +571,7 @@ private:
 
     struct Lease {
         PgStore* self;
-        std::unique_ptr<Connection> c;
+        std::unique_ptr<pqxx::connection> c;
         ~Lease() {
             std::lock_guard lock(self->mutex_);
             if (c && c->is_open()) self->idle_.push_back(std::move(c));
@@ -523,8 +580,8 @@ private:
         }
     };
 
-    std::unique_ptr<Connection> take() {
-        std::unique_ptr<Connection> c;
+    std::unique_ptr<pqxx::connection> take() {
+        std::unique_ptr<pqxx::connection> c;
         {
             std::unique_lock lock(mutex_);
             if (!cv_.wait_for(lock, std::chrono::seconds(10),
@@ -545,17 +602,12 @@ private:
     // mode: kWrite (one READ COMMITTED transaction), kRead (autocommit: one statement or reads
     // that need no common snapshot).
     template <class F>
-    auto run(int mode, F&& f, Plans plans = Plans::Default) -> decltype(f(std::declval<pqxx::transaction_base&>())) {
+    auto run(int mode, F&& f) -> decltype(f(std::declval<pqxx::transaction_base&>())) {
         int brokenRetries = 0;
         for (int attempt = 0;; ++attempt) {
             Lease l{this, take()};
             if (!l.c) l.c = connect();
             try {
-                if (l.c->plans != plans) {
-                    pqxx::nontransaction(*l.c).exec(plans == Plans::Generic ? "SET plan_cache_mode = force_generic_plan"
-                                                                            : "RESET plan_cache_mode");
-                    l.c->plans = plans;
-                }
                 if (mode == kRead) {
                     pqxx::nontransaction tx(*l.c);
                     return f(tx);
@@ -592,7 +644,7 @@ private:
     int size_;
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::vector<std::unique_ptr<Connection>> idle_;
+    std::vector<std::unique_ptr<pqxx::connection>> idle_;
     int opened_ = 0;
 };
 

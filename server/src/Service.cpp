@@ -10,6 +10,7 @@
 #include <cctype>
 #include <limits>
 #include <map>
+#include <set>
 #include <thread>
 
 namespace corvalis::server {
@@ -170,6 +171,12 @@ Response Service::handle(const Request& request) {
     }
 }
 
+bool Service::mayWaitLong(const Request& r) {
+    static const std::set<std::string> slow = {"/v1/register", "/v1/login", "/v1/account/recovery-email",
+                                               "/v1/account/reset-password", "/login/encrypted/", "/login/encrypted"};
+    return slow.count(path(r.target)) > 0;
+}
+
 Response Service::dispatch(const Request& r) {
     const std::string p = path(r.target);
     if (p == "/healthz") {
@@ -313,7 +320,7 @@ std::string Service::newSession(const AccountRow& a, const std::string& title, i
     return token;
 }
 
-Service::Session Service::authenticate(const Request& r) {
+std::string Service::ticketHash(const Request& r) {
     std::string h = r.authorization;
     // The scheme is case-insensitive (RFC 9110); X-Authorization carries the bare ticket.
     static const std::string scheme = "bearer ";
@@ -323,8 +330,16 @@ Service::Session Service::authenticate(const Request& r) {
         h = h.substr(scheme.size());
     if (h.empty()) failWith(401, codes::Generic, "NotAuthenticated", "a session ticket is required");
     if (h.size() > 256) failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
-    std::string tokenHash = sha256Hex(h);
+    return sha256Hex(h);
+}
+
+Service::Session Service::authenticate(const Request& r) {
+    std::string tokenHash = ticketHash(r);
     auto s = store_.session(tokenHash);
+    return checkSession(std::move(s), std::move(tokenHash));
+}
+
+Service::Session Service::checkSession(std::optional<SessionRow> s, std::string tokenHash) {
     if (!s) failWith(401, codes::Generic, "NotAuthenticated", "invalid session ticket");
     if (s->expiresAt <= clock_.nowMs()) failWith(401, codes::Generic, "SessionExpired", "the session has expired");
     if (s->account.banned) failWith(403, codes::AccountBanned, "AccountBanned", "the account is banned");
@@ -536,18 +551,6 @@ json boardEntry(int64_t position, const BoardRow& row) {
     return e;
 }
 
-struct BoardQuery {
-    std::string statistic, playerId;
-};
-
-// The statistic and the player ("player_id", else the caller) of a rank or around call.
-BoardQuery boardQuery(const json& j, const std::string& caller) {
-    BoardQuery q{reqString(j, "statistic"), optString(j, "player_id").value_or(caller)};
-    if (!isValidStatisticName(q.statistic)) badRequest("invalid statistic name");
-    if (q.playerId.size() > 64) badRequest("invalid player id");
-    return q;
-}
-
 } // namespace
 
 Response Service::leaderboard(const Request& r) {
@@ -582,11 +585,41 @@ std::vector<BoardRow> Service::boardRows(const Session& s, const std::string& st
     return {top->begin() + static_cast<std::ptrdiff_t>(from), top->begin() + static_cast<std::ptrdiff_t>(to)};
 }
 
+// The statistic, the player ("player_id"; nullopt: the caller) and, for around, the page size
+// of a rank or around call.
+struct Service::BoardQuery {
+    std::string statistic;
+    std::optional<std::string> playerId;
+    int64_t maxResults = 0;
+};
+
+// The session is read with the board (see Store::sessionAndRank), so the body is read first; a
+// call with a bad ticket still gets the ticket's error, whatever its body.
+Service::BoardQuery Service::boardQuery(const Request& r, bool page) {
+    try {
+        json j = parseBody(r);
+        BoardQuery q{reqString(j, "statistic"), optString(j, "player_id")};
+        if (!isValidStatisticName(q.statistic)) badRequest("invalid statistic name");
+        if (q.playerId && q.playerId->size() > 64) badRequest("invalid player id");
+        if (page) {
+            q.maxResults = optInt(j, "max_results").value_or(10);
+            if (q.maxResults < 0) badRequest("\"max_results\" must not be negative");
+            q.maxResults = std::min<int64_t>(q.maxResults, 100);
+        }
+        return q;
+    } catch (const ApiFailure&) {
+        authenticate(r);
+        throw;
+    }
+}
+
 Response Service::leaderboardRank(const Request& r) {
-    Session s = authenticate(r);
-    BoardQuery q = boardQuery(parseBody(r), s.account.id);
-    json out{{"statistic", q.statistic}, {"player_id", q.playerId}};
-    if (auto rank = store_.rank(s.titleId, q.statistic, q.playerId)) {
+    std::string ticket = ticketHash(r);
+    BoardQuery q = boardQuery(r, false);
+    auto [session, rank] = store_.sessionAndRank(ticket, q.statistic, q.playerId);
+    Session s = checkSession(std::move(session), std::move(ticket));
+    json out{{"statistic", q.statistic}, {"player_id", q.playerId.value_or(s.account.id)}};
+    if (rank) {
         out["position"] = rank->position;
         out["value"] = rank->value;
     }
@@ -596,15 +629,18 @@ Response Service::leaderboardRank(const Request& r) {
 // max_results entries holding the player's, as many ahead as behind (one more behind for an
 // even count), moved down or up at the ends of the board so that the page stays full.
 Response Service::leaderboardAround(const Request& r) {
-    Session s = authenticate(r);
-    json j = parseBody(r);
-    BoardQuery q = boardQuery(j, s.account.id);
-    int64_t max = optInt(j, "max_results").value_or(10);
-    if (max < 0) badRequest("\"max_results\" must not be negative");
-    max = std::min<int64_t>(max, 100);
+    std::string ticket = ticketHash(r);
+    BoardQuery q = boardQuery(r, true);
+    int64_t max = q.maxResults;
     json entries = json::array();
     std::optional<Neighbourhood> n;
-    if (max > 0) n = store_.neighbourhood(s.titleId, q.statistic, q.playerId, max - 1);
+    if (max > 0) {
+        auto [session, around] = store_.sessionAndNeighbourhood(ticket, q.statistic, q.playerId, max - 1);
+        checkSession(std::move(session), std::move(ticket));
+        n = std::move(around);
+    } else {
+        authenticate(r);
+    }
     if (n) {
         auto haveAhead = static_cast<int64_t>(n->ahead.size()), haveBehind = static_cast<int64_t>(n->behind.size());
         int64_t ahead = std::min(haveAhead, std::max((max - 1) / 2, max - 1 - haveBehind));

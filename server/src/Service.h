@@ -1,6 +1,6 @@
 #pragma once
 // The calls of the back-end, independent of the transport: a Request in, a Response out.
-// handle() blocks (database, Argon2id) and runs on the worker pool, never on an I/O thread.
+// handle() blocks (database, Argon2id); a call that mayWaitLong() never runs on an I/O thread.
 
 #include "BoardCache.h"
 #include "Config.h"
@@ -69,6 +69,8 @@ class Service {
 public:
     Service(const Config& config, Store& store, Mailer& mailer, Clock& clock);
     Response handle(const Request& request);
+    // Whether the call hashes a password or sends mail, besides its store calls.
+    static bool mayWaitLong(const Request& request);
     PasswordHasher& hasher() { return hasher_; }
     Counters& counters() { return counters_; }
 
@@ -100,6 +102,10 @@ private:
     std::vector<BoardRow> boardRows(const Session& s, const std::string& stat, int64_t start, int64_t count);
     std::string resolveTitle(const std::string& requested); // throws ApiFailure 1004
     Session authenticate(const Request& r);                  // throws ApiFailure
+    std::string ticketHash(const Request& r);                // throws 401 without a ticket
+    Session checkSession(std::optional<SessionRow> s, std::string tokenHash); // throws 401, 403
+    struct BoardQuery;
+    BoardQuery boardQuery(const Request& r, bool page); // throws 400, after the ticket's 401 or 403
     std::string newSession(const AccountRow& a, const std::string& title, int64_t& expiresAt);
     int64_t lockedForMs(const std::string& scope, const std::string& key);
     void checkLocked(const std::string& scope, const std::string& key); // throws 429

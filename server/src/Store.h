@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace corvalis::server {
@@ -132,9 +133,28 @@ public:
     // without an entry.
     virtual std::optional<RankRow> rank(const std::string& title, const std::string& stat,
                                         const std::string& accountId) = 0;
-    // Up to `reach` entries on each side of the player's, from one snapshot.
+    // The entries a page of reach + 1 shows around the player's, from one snapshot: reach / 2
+    // ahead and the rest behind, or more on one side where the other ends the board.
     virtual std::optional<Neighbourhood> neighbourhood(const std::string& title, const std::string& stat,
                                                        const std::string& accountId, int64_t reach) = 0;
+    // A call's session and, on its title's board, the rank or the neighbourhood of a player
+    // (nullopt: the session's own), read together where the store gains by it (one round trip
+    // to PostgreSQL). The board is read whatever the session's state: the caller checks it.
+    virtual std::pair<std::optional<SessionRow>, std::optional<RankRow>>
+    sessionAndRank(const std::string& tokenHash, const std::string& stat, const std::optional<std::string>& player) {
+        auto s = session(tokenHash);
+        if (!s) return {};
+        auto r = rank(s->titleId, stat, player.value_or(s->account.id));
+        return {std::move(s), r};
+    }
+    virtual std::pair<std::optional<SessionRow>, std::optional<Neighbourhood>>
+    sessionAndNeighbourhood(const std::string& tokenHash, const std::string& stat,
+                            const std::optional<std::string>& player, int64_t reach) {
+        auto s = session(tokenHash);
+        if (!s) return {};
+        auto n = neighbourhood(s->titleId, stat, player.value_or(s->account.id), reach);
+        return {std::move(s), std::move(n)};
+    }
 
     virtual void createApplication(const std::string& appid, const std::string& token,
                                    const std::string& name, int64_t now) = 0;

@@ -758,6 +758,37 @@ TEST_F(Srv, RankAndTheEntriesAroundAPlayer) {
     EXPECT_EQ(server->call("/v1/leaderboard/rank", {{"statistic", "Level"}}).status, 401);
 }
 
+// The session is read with the board: its title's board only, and a ticket that is unknown or
+// expired still refuses the call, before anything in its body.
+TEST_F(Srv, RankAndAroundOnlyForALiveSessionOnItsOwnTitle) {
+    ASSERT_EQ(server->cli({"add-title", "1A2B3"}).exitCode, 0);
+    auto [id, t] = server->registerPlayer("ses@example.com", "secret1", "sessions");
+    auto other = server->call("/v1/login", {{"email", "ses@example.com"}, {"password", "secret1"}, {"title_id", "1A2B3"}});
+    ASSERT_EQ(other.status, 200) << other.body;
+    std::string otherTicket = other.j["session_ticket"];
+    server->call("/v1/statistics/update", {{"statistics", {{{"name", "Score"}, {"value", 9}}}}}, t);
+    const json mine{{"statistic", "Score"}, {"max_results", 3}};
+    EXPECT_EQ(server->call("/v1/leaderboard/rank", mine, t).j["position"], 0);
+    EXPECT_FALSE(server->call("/v1/leaderboard/rank", mine, otherTicket).j.contains("position"));
+    EXPECT_EQ(server->call("/v1/leaderboard/around", mine, t).j["entries"].size(), 1u);
+    EXPECT_EQ(server->call("/v1/leaderboard/around", mine, otherTicket).j["entries"], json::array());
+    // An empty player id is nobody, not the caller.
+    EXPECT_FALSE(server->call("/v1/leaderboard/rank", {{"statistic", "Score"}, {"player_id", ""}}, t).j.contains("position"));
+
+    const std::string forged = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+    for (const char* path : {"/v1/leaderboard/rank", "/v1/leaderboard/around"}) {
+        EXPECT_EQ(server->call(path, mine, forged).name(), "NotAuthenticated") << path;
+        EXPECT_EQ(server->call(path, {{"statistic", 7}}, forged).name(), "NotAuthenticated") << path;
+        EXPECT_EQ(server->call(path, {{"statistic", 7}}, t).name(), "InvalidRequest") << path;
+    }
+    server->advanceClock(25LL * 3600 * 1000);
+    for (const char* path : {"/v1/leaderboard/rank", "/v1/leaderboard/around"}) {
+        auto expired = server->call(path, mine, t);
+        EXPECT_EQ(expired.status, 401) << path;
+        EXPECT_EQ(expired.name(), "SessionExpired") << path;
+    }
+}
+
 namespace {
 
 // The players of a board's top entries, in order, with their shown names.
