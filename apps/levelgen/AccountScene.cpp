@@ -1,15 +1,14 @@
 #include <algorithm>
 #include <utility>
 
-#include "OnlineSceneParts.h"
 #include "OnlineScenes.h"
+#include "UiJson.h"
 
 namespace levelgen {
 namespace {
 
-using namespace online;
+using namespace ui;
 using scene::component;
-using scene::listener;
 using scene::refTo;
 
 const std::vector<std::string> kAccountKeys{"HomeButton",   "Title",   "DisplayName", "Username",   "Email",
@@ -59,15 +58,13 @@ Json accountRow(const std::string& name, const std::string& key, const std::stri
 
 Json accountActions() {
     Json actions = element("Actions", "", {rect(0, -220, 1600, 480)});
-    Json recovery =
-        button("SendRecovery", "", rect(-360, 170, 640, 100),
-               Json::array({listener("canvas", "AccountManager", "ResetPassword")}), "SendRecovery", 40);
+    Json recovery = button("SendRecovery", "", rect(-360, 170, 640, 100),
+                           call("canvas", "AccountManager", "ResetPassword"), "SendRecovery", 40);
     Json field = element("NewName", "newName",
-                         {rect(-360, 0, 640, 100), component("Image", {{"color", "#FFFFFF22"}}),
-                          component("Text", {{"fontSize", 44}, {"alignment", "MiddleCenter"}}),
+                         {rect(-360, 0, 640, 100), component("Image", {{"color", "#FFFFFF22"}}), text(44),
                           component("InputField", {{"characterLimit", 32}})});
     Json rename = button("Rename", "", rect(-360, -130, 640, 100),
-                         Json::array({listener("canvas", "AccountManager", "ResetUsername")}), "Rename", 40);
+                         call("canvas", "AccountManager", "ResetUsername"), "Rename", 40);
     actions["children"] = {recovery,
                            plainText("PasswordReturn", "passwordReturn", rect(360, 170, 640, 100), 40),
                            label("NewNameHint", "NewName", rect(-360, 75, 640, 50), 28),
@@ -107,7 +104,7 @@ Json makeAccountScene(const OnlineDescription& online) {
                                                 {"resetUsernameReturn", refTo("usernameReturn")},
                                                 {"resetUsernameInputField", refTo("newName")},
                                                 {"needLogInNotice", refTo("needLogIn")}});
-    Json children = {element("Panel", "", {fullScreen(), component("Image", {{"color", kPanelColor}})}),
+    Json children = {panel(fullScreen()),
                      label("Title", "Title", rect(0, 430, 1400, 120), 84),
                      accountRow("DisplayName", "DisplayName", "displayName", 260),
                      accountRow("Username", "Username", "username", 160),

@@ -1,12 +1,12 @@
 #include <string>
 
-#include "OnlineSceneParts.h"
 #include "OnlineScenes.h"
+#include "UiJson.h"
 
 namespace levelgen {
 namespace {
 
-using namespace online;
+using namespace ui;
 using scene::component;
 using scene::refTo;
 
@@ -56,7 +56,7 @@ Json makeChallengeScene(const OnlineDescription& online, const LevelLook& level)
                                          {"ownRankText", refTo("ownRank")},
                                          {"needLogInNotice", refTo("needLogIn")}});
     Json children = {
-        element("Panel", "", {fullScreen(), component("Image", {{"color", kPanelColor}})}),
+        panel(fullScreen()),
         label("Title", "Title", rect(0, 470, 1000, 100), 72),
         plainText("LevelLine", "levelLine", rect(-400, 370, 900, 70), 44),
         plainText("BestLine", "bestLine", rect(400, 370, 700, 70), 44),

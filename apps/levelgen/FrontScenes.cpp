@@ -4,30 +4,24 @@
 #include <utility>
 
 #include "LevelInterface.h"
-#include "SceneJson.h"
+#include "UiJson.h"
 
 namespace levelgen {
 namespace {
 
+using namespace ui;
 using scene::component;
-using scene::Json;
 using scene::object;
 using scene::refTo;
-using scene::vec2;
 
-constexpr const char* kSkyColor = "#263A5A";
-constexpr const char* kButtonColor = "#2E4A66";
-constexpr const char* kPanelColor = "#1A2A40E6";
-constexpr double kCanvasWidth = 1920, kCanvasHeight = 1080;
-// Build indices of the front scenes.
-constexpr int kHomeIndex = 1;
+// Build index of the menu.
 constexpr int kMenuIndex = 2;
 // Far enough apart that only the shown level's preview is inside the fog.
 constexpr double kPreviewSpacing = 400;
 constexpr int kSkinCount = 6;
 
 // By language id: simplified Chinese, traditional Chinese, English, Japanese, the fifth set.
-const std::vector<std::pair<std::string, FiveTexts>> kFrontTexts{
+const TextKeys kFrontTexts{
     {"Play", {"开始游戏", "開始遊戲", "Play", "プレイ", "开整"}},
     {"Settings", {"设置", "設定", "Settings", "設定", "调一调"}},
     {"Skins", {"皮肤", "造型", "Skins", "スキン", "换装"}},
@@ -42,7 +36,8 @@ const std::vector<std::pair<std::string, FiveTexts>> kFrontTexts{
     {"Reset", {"重置", "重置", "Reset", "リセット", "归零"}},
     {"TapAlong", {"跟拍校准", "跟拍校準", "Tap along", "タップで調整", "跟着点"}},
     {"Start", {"开始", "開始", "Start", "スタート", "来吧"}},
-    {"TapHere", {"跟着节拍点这里", "跟著節拍點這裡", "Tap here on the beat", "ビートに合わせてタップ", "跟着点我"}},
+    {"TapHere",
+     {"跟着节拍点这里", "跟著節拍點這裡", "Tap here on the beat", "ビートに合わせてタップ", "跟着点我"}},
     {"DeleteAll", {"删除所有数据", "刪除所有資料", "Delete all data", "全データを削除", "全删了"}},
     {"Video", {"视频", "影片", "Video", "動画", "看片"}},
     {"Claim", {"领取", "領取", "Claim", "受け取る", "拿走"}},
@@ -59,79 +54,14 @@ const std::array<FiveTexts, kSkinCount> kSkinNames{{
 // Language buttons: each names its language in itself.
 const FiveTexts kLanguageNames{"简体中文", "繁體中文", "English", "日本語", "第五套"};
 
-Json rect(double x, double y, double width, double height) {
-    return component("RectTransform", {{"anchoredPosition", vec2(x, y)}, {"sizeDelta", vec2(width, height)}});
+// The texts both front scenes share, then EXTRA.
+Json frontTextTable(const TextKeys& extra) {
+    TextKeys keys = kFrontTexts;
+    keys.insert(keys.end(), extra.begin(), extra.end());
+    return textTable(keys);
 }
 
-Json fullScreen() {
-    return component("RectTransform", {{"anchorMin", vec2(0, 0)}, {"anchorMax", vec2(1, 1)}, {"sizeDelta", vec2(0, 0)}});
-}
-
-Json element(const std::string& name, const std::string& id, Json components) {
-    Json element = object(name);
-    if (!id.empty()) {
-        element["id"] = id;
-    }
-    element["components"] = std::move(components);
-    return element;
-}
-
-Json text(int size, const std::string& alignment = "MiddleCenter") {
-    return component("Text", {{"fontSize", size}, {"alignment", alignment}});
-}
-
-Json label(const std::string& name, const std::string& key, Json place, int size,
-           const std::string& alignment = "MiddleCenter") {
-    return element(name, "", {std::move(place), text(size, alignment), component("TextLanguage", {{"KeyName", key}})});
-}
-
-Json plainText(const std::string& name, const std::string& id, Json place, int size, const std::string& shown = "") {
-    Json label = element(name, id, {std::move(place), text(size)});
-    if (!shown.empty()) {
-        label["components"][1]["fields"]["text"] = shown;
-    }
-    return label;
-}
-
-Json call(const std::string& target, const std::string& type, const std::string& method) {
-    return scene::listener(target, type, method);
-}
-
-Json call(const std::string& target, const std::string& type, const std::string& method, Json argument) {
-    Json listener = scene::listener(target, type, method);
-    listener["argument"] = std::move(argument);
-    return listener;
-}
-
-// A button whose click runs ONCLICK; its label is the text KEY, or TEXT shown as it is.
-Json button(const std::string& name, const std::string& id, Json place, Json onClick, const std::string& key,
-            int size = 44, const std::string& shown = "") {
-    Json made = element(name, id,
-                        {std::move(place), component("Image", {{"color", kButtonColor}}),
-                         component("Button", {{"onClick", Json::array({std::move(onClick)})}})});
-    made["children"] = {key.empty() ? plainText("Label", "", fullScreen(), size, shown)
-                                    : label("Label", key, fullScreen(), size)};
-    return made;
-}
-
-Json textTable(const std::vector<std::pair<std::string, FiveTexts>>& extra = {}) {
-    Json keys = Json::array();
-    for (const auto& [name, texts] : kFrontTexts) {
-        keys.push_back({{"keyName", name}, {"texts", texts}});
-    }
-    for (const auto& [name, texts] : extra) {
-        keys.push_back({{"keyName", name}, {"texts", texts}});
-    }
-    return component("TextLanguageAssetControllor", {{"setKeys", keys}});
-}
-
-Json canvas(Json components) {
-    components.insert(components.begin(), component("Canvas", {{"referenceResolution", vec2(kCanvasWidth, kCanvasHeight)}}));
-    components.insert(components.begin(), fullScreen());
-    return element("Canvas", "canvas", std::move(components));
-}
-
-Json camera(Json children = Json::array()) {
+Json cameraRig(Json children = Json::array()) {
     Json made = object("Main Camera");
     made["id"] = "camera";
     made["tag"] = "MainCamera";
@@ -185,11 +115,9 @@ Json languageButtons() {
     return row;
 }
 
-Json sceneButton(const std::string& name, double y, int sceneIndex, const std::string& key) {
-    const std::string id = "to" + name;
-    Json made = button(name, id, rect(0, y, 560, 110), call(id, "SceneLoader", "Load"), key, 52);
-    made["components"].push_back(component("SceneLoader", {{"SceneId", sceneIndex}}));
-    return made;
+// One of Home's column of buttons, loading the scene of build index SCENE_INDEX.
+Json homeSceneButton(const std::string& name, double y, int sceneIndex, const std::string& key) {
+    return sceneButton(name, "to" + name, rect(0, y, 560, 110), sceneIndex, key, 52);
 }
 
 Json homePage() {
@@ -197,9 +125,10 @@ Json homePage() {
     quit["components"].push_back(component("QuitGame"));
     return page("Home", "homePage", true,
                 {plainText("Title", "", rect(0, 330, 1400, 180), 150, "Corvalis"),
-                 sceneButton("Play", 160, kMenuIndex, "Play"),
-                 button("Settings", "", rect(0, 30, 560, 110), call("canvas", "MenuPages", "Show", 1), "Settings", 52),
-                 sceneButton("Skins", -100, kMenuIndex, "Skins"),
+                 homeSceneButton("Play", 160, kMenuIndex, "Play"),
+                 button("Settings", "", rect(0, 30, 560, 110), call("canvas", "MenuPages", "Show", 1),
+                        "Settings", 52),
+                 homeSceneButton("Skins", -100, kMenuIndex, "Skins"),
                  button("Achievements", "", rect(0, -230, 560, 110), call("canvas", "MenuPages", "Show", 2),
                         "Achievements", 52),
                  std::move(quit), languageButtons()});
@@ -263,8 +192,8 @@ Json settingsPage() {
     erase["components"].push_back(component("DeleteData"));
     erase["components"][1]["fields"]["color"] = "#7A2E2E";
     return page("Settings", "settingsPage", false,
-                {element("Panel", "", {fullScreen(), component("Image", {{"color", kPanelColor}})}), pageTitle("Settings"),
-                 quality, effects, guides, delay, calibration, erase, backButton("Back", 300, -420)});
+                {panel(fullScreen()), pageTitle("Settings"), quality, effects, guides, delay, calibration,
+                 erase, backButton("Back", 300, -420)});
 }
 
 Json achievementEntry(const MenuAchievement& achievement, std::size_t index) {
@@ -293,8 +222,7 @@ Json achievementEntry(const MenuAchievement& achievement, std::size_t index) {
 }
 
 Json achievementsPage(const FrontDescription& front) {
-    Json children = {element("Panel", "", {fullScreen(), component("Image", {{"color", kPanelColor}})}),
-                     pageTitle("Achievements")};
+    Json children = {panel(fullScreen()), pageTitle("Achievements")};
     for (std::size_t i = 0; i < front.achievements.size(); ++i) {
         children.push_back(achievementEntry(front.achievements[i], i));
     }
@@ -410,8 +338,7 @@ Json levelPage(std::size_t entries) {
     Json start = element("Preview", "previewButton",
                          {fullScreen(), component("Image", {{"color", "#00000000"}}),
                           component("Button", {{"onClick", Json::array({call("canvas", "LevelMenu", "LoadLevel")})}})});
-    Json home = button("Home", "toHome", rect(-800, 470, 240, 80), call("toHome", "SceneLoader", "Load"), "Home", 36);
-    home["components"].push_back(component("SceneLoader", {{"SceneId", kHomeIndex}}));
+    Json home = sceneButton("Home", "toHome", rect(-800, 470, 240, 80), kHomeIndex, "Home", 36);
     return page("Levels", "levelPage", true,
                 {start,
                  plainText("LevelName", "levelName", rect(0, 360, 1400, 130), 96),
@@ -466,7 +393,7 @@ Json menuAudio() {
 }
 
 Json menuCanvas(const FrontDescription& front, const std::vector<MenuLevel>& levels) {
-    std::vector<std::pair<std::string, FiveTexts>> skinTexts;
+    TextKeys skinTexts;
     for (int i = 0; i < kSkinCount; ++i) {
         skinTexts.emplace_back("Skin" + std::to_string(i), kSkinNames[static_cast<std::size_t>(i)]);
     }
@@ -500,10 +427,9 @@ Json menuCanvas(const FrontDescription& front, const std::vector<MenuLevel>& lev
                                         {"SetCrownImages", crowns},
                                         {"PreviewSkins", skins},
                                         {"SetLevels", entries}});
-    Json made = canvas({textTable(skinTexts), component("MenuPages", {{"pages", {refTo("levelPage"), refTo("skinsPage")}}}),
-                        menu});
-    made["children"] = {levelPage(entries.size()), skinsPage()};
-    return made;
+    return canvas({frontTextTable(skinTexts),
+                   component("MenuPages", {{"pages", {refTo("levelPage"), refTo("skinsPage")}}}), menu},
+                  {levelPage(entries.size()), skinsPage()});
 }
 
 Json menuSettings(const std::vector<MenuLevel>& levels) {
@@ -602,8 +528,8 @@ bool appendNewLevels(FrontDescription& into, const FrontDescription& later) {
 
 Json makeHomeScene(const FrontDescription& front) {
     Json pages = component("MenuPages", {{"pages", {refTo("homePage"), refTo("settingsPage"), refTo("achievementsPage")}}});
-    Json made = canvas({textTable(front.online ? onlineHomeTexts(*front.online) : TextKeys{}), pages});
-    made["children"] = {homePage(), settingsPage(), achievementsPage(front)};
+    Json made = canvas({frontTextTable(front.online ? onlineHomeTexts(*front.online) : TextKeys{}), pages},
+                       {homePage(), settingsPage(), achievementsPage(front)});
     if (front.online) {
         for (Json& way : onlineHomeButtons(*front.online)) {
             made["children"][0]["children"].push_back(std::move(way));
@@ -611,15 +537,16 @@ Json makeHomeScene(const FrontDescription& front) {
     }
     return Json{{"name", "Home"},
                 {"settings", {{"ambientLight", "#7C7873"}}},
-                {"objects", {camera(), sun(), homeMusic(), made}}};
+                {"objects", {cameraRig(), sun(), homeMusic(), made}}};
 }
 
 Json makeMenuScene(const FrontDescription& front, const std::vector<MenuLevel>& levels,
                    const std::vector<std::string>& skinMeshes) {
     return Json{{"name", "Menu"},
                 {"settings", menuSettings(levels)},
-                {"objects", {camera(Json::array({skinPreviews(skinMeshes)})), sun(), levelModels(levels), menuAudio(),
-                             menuCanvas(front, levels), loadingPage()}}};
+                {"objects",
+                 {cameraRig(Json::array({skinPreviews(skinMeshes)})), sun(), levelModels(levels), menuAudio(),
+                  menuCanvas(front, levels), loadingPage()}}};
 }
 
 std::vector<std::string> skinMeshesOf(const Json& levelScene) {

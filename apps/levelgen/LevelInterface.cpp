@@ -3,72 +3,44 @@
 #include <array>
 #include <string>
 
-#include "SceneJson.h"
+#include "UiJson.h"
 
 namespace levelgen {
 namespace {
 
+using namespace ui;
 using scene::component;
-using scene::Json;
 using scene::object;
 using scene::refTo;
 using scene::vec2;
 
-using Texts = std::array<std::string, 5>;
-
 // By language id: simplified Chinese, traditional Chinese, English, Japanese, the fifth set.
-const Texts kTapToStart{"点击开始", "點擊開始", "Tap to start", "タップしてスタート", "点一下就出发"};
-const Texts kMenu{"菜单", "選單", "Menu", "メニュー", "回家"};
-const Texts kRetry{"重试", "重試", "Retry", "リトライ", "再来一把"};
-const Texts kRevivalTitle{"要继续吗？", "要繼續嗎？", "Continue?", "コンティニューしますか？",
-                          "再给一次机会？"};
-const Texts kPerfect{"完美", "完美", "Perfect!", "パーフェクト！", "满分！"};
-const Texts kContinue{"继续", "繼續", "Continue", "コンティニュー", "接着冲"};
-const Texts kGiveUp{"放弃", "放棄", "Give up", "あきらめる", "算了吧"};
+const FiveTexts kTapToStart{"点击开始", "點擊開始", "Tap to start", "タップしてスタート", "点一下就出发"};
+const FiveTexts kMenu{"菜单", "選單", "Menu", "メニュー", "回家"};
+const FiveTexts kRetry{"重试", "重試", "Retry", "リトライ", "再来一把"};
+const FiveTexts kRevivalTitle{"要继续吗？", "要繼續嗎？", "Continue?", "コンティニューしますか？",
+                              "再给一次机会？"};
+const FiveTexts kPerfect{"完美", "完美", "Perfect!", "パーフェクト！", "满分！"};
+const FiveTexts kContinue{"继续", "繼續", "Continue", "コンティニュー", "接着冲"};
+const FiveTexts kGiveUp{"放弃", "放棄", "Give up", "あきらめる", "算了吧"};
 // Crowns on the panel: one picture, lit in the set's colour or shown as an outline.
 constexpr const char* kCrownTexture = "textures/Crown.png";
 constexpr const char* kCrownOutlineTexture = "textures/CrownOutline.png";
 constexpr const char* kNormalCrownColor = "#F2C94C";
 constexpr const char* kPerfectCrownColor = "#FF9BE4";
-const std::array<Texts, 3> kTips{{
+const std::array<FiveTexts, 3> kTips{{
     {"每次点击都会让线转向。", "每次點擊都會讓線轉向。", "Every tap turns the line.",
      "タップするたびにラインが曲がります。", "点一下，拐个弯。"},
     {"跟着音乐的节拍转弯。", "跟著音樂的節拍轉彎。", "Turn on the beat of the music.",
      "音楽のビートに合わせて曲がろう。", "踩着鼓点拐弯。"},
-    {"撞到墙就结束了，留意转角。", "撞到牆就結束了，留意轉角。", "Hitting a wall ends the run: watch the corners.",
-     "壁にぶつかると終わり。角に注意。", "别撞墙，盯紧拐角。"},
+    {"撞到墙就结束了，留意转角。", "撞到牆就結束了，留意轉角。",
+     "Hitting a wall ends the run: watch the corners.", "壁にぶつかると終わり。角に注意。",
+     "别撞墙，盯紧拐角。"},
 }};
 
-Json rect(double x, double y, double width, double height) {
-    return component("RectTransform", {{"anchoredPosition", vec2(x, y)}, {"sizeDelta", vec2(width, height)}});
-}
-
-Json fullScreen() {
-    return component("RectTransform",
-                     {{"anchorMin", vec2(0, 0)}, {"anchorMax", vec2(1, 1)}, {"sizeDelta", vec2(0, 0)}});
-}
-
-Json element(const std::string& name, const std::string& id, Json components) {
-    Json element = object(name);
-    if (!id.empty()) {
-        element["id"] = id;
-    }
-    element["components"] = std::move(components);
-    return element;
-}
-
-Json text(int size) { return component("Text", {{"fontSize", size}, {"alignment", "MiddleCenter"}}); }
-
-// A label that shows KEY of the scene's text table in the display language.
-Json label(const std::string& name, const std::string& key, Json place, int size) {
-    return element(name, "", {std::move(place), text(size), component("TextLanguage", {{"KeyName", key}})});
-}
-
-Json textTable(const Track& track) {
-    Json keys = Json::array();
-    const auto add = [&](const std::string& name, const Texts& texts) {
-        keys.push_back({{"keyName", name}, {"texts", texts}});
-    };
+TextKeys levelTexts(const Track& track) {
+    TextKeys keys;
+    const auto add = [&](const std::string& name, const FiveTexts& texts) { keys.emplace_back(name, texts); };
     add("LevelName", track.displayNames);
     add("TapToStart", kTapToStart);
     add("Menu", kMenu);
@@ -79,12 +51,12 @@ Json textTable(const Track& track) {
         add("Continue", kContinue);
         add("GiveUp", kGiveUp);
     }
-    return component("TextLanguageAssetControllor", {{"setKeys", keys}});
+    return keys;
 }
 
 // The first tap on it launches the start base; the line then waits for its start tap.
 Json startPage() {
-    Json launch = Json::array({scene::listener(ids::LineBase, "LineBase", "LaunchBase")});
+    Json launch = Json::array({call(ids::LineBase, "LineBase", "LaunchBase")});
     Json page = element("StartPage", ids::StartPage, {fullScreen(), component("Button", {{"onClick", launch}})});
     page["children"] = {label("Title", "LevelName", rect(0, 200, 1400, 160), 96),
                         label("Hint", "TapToStart", rect(0, -300, 1200, 100), 48)};
@@ -94,25 +66,13 @@ Json startPage() {
 // A challenge level's score at the top, the last tap's rating word under it.
 Json challengeHud() {
     Json hud = element("ChallengeHud", "", {fullScreen()});
-    hud["children"] = {element("Score", ids::ScoreText, {rect(0, 440, 600, 120), text(96)}),
+    hud["children"] = {plainText("Score", ids::ScoreText, rect(0, 440, 600, 120), 96, "0"),
                        element("Rating", ids::RatingText, {rect(0, 340, 600, 80), text(56)})};
-    hud["children"][0]["components"][1]["fields"]["text"] = "0";
     return hud;
 }
 
-// A button that calls METHOD of TYPE on the object TARGET, labelled with the text KEY.
-Json button(const std::string& name, const std::string& id, Json place, const std::string& target,
-            const std::string& type, const std::string& method, const std::string& key) {
-    Json onClick = Json::array({scene::listener(target, type, method)});
-    Json button = element(name, id,
-                          {std::move(place), component("Image", {{"color", "#2E4A66"}}),
-                           component("Button", {{"onClick", onClick}})});
-    button["children"] = {label("Label", key, fullScreen(), 48)};
-    return button;
-}
-
 Json panelButton(const std::string& name, double x, const std::string& method, const std::string& key) {
-    return button(name, "", rect(x, -380, 360, 120), ids::GameOver, "GameOver", method, key);
+    return button(name, "", rect(x, -380, 360, 120), call(ids::GameOver, "GameOver", method), key, 48);
 }
 
 Json crownSet(const std::string& name, const std::string& idPrefix, const char* color) {
@@ -187,11 +147,11 @@ Json revivalScreen() {
                                                                   {"type", "Filled"},
                                                                   {"fillMethod", "Horizontal"},
                                                                   {"fillAmount", 0}})})};
-    Json onContinue = button("ContinueButton", "rvContinue", rect(0, -200, 480, 140), "rvContinue",
-                             "Continue", "Click", "Continue");
+    Json onContinue = button("ContinueButton", "rvContinue", rect(0, -200, 480, 140),
+                             call("rvContinue", "Continue", "Click"), "Continue", 48);
     onContinue["components"].push_back(component("Continue", {{"ContinueUI", refTo(ids::Revival)}}));
-    Json giveUp = button("GiveUpButton", "rvGiveUp", rect(0, -380, 360, 100), "rvGiveUp", "ExitContinue",
-                         "click", "GiveUp");
+    Json giveUp = button("GiveUpButton", "rvGiveUp", rect(0, -380, 360, 100),
+                         call("rvGiveUp", "ExitContinue", "click"), "GiveUp", 48);
     giveUp["components"].push_back(component("ExitContinue"));
     screen["children"] = {
         element("Shade", "", {fullScreen(), component("Image", {{"color", "#000000B3"}})}),
@@ -208,7 +168,8 @@ Json revivalScreen() {
 
 Json levelCanvas(const Track& track) {
     Json canvas = element("Canvas", "",
-                          {fullScreen(), component("Canvas", {{"referenceResolution", vec2(1920, 1080)}}), textTable(track)});
+                          {fullScreen(), component("Canvas", {{"referenceResolution", vec2(1920, 1080)}}),
+                           textTable(levelTexts(track))});
     canvas["children"] = {track.challenge ? challengeHud() : startPage(), gameOverPanel()};
     if (track.collectibles.hasRevivalTargets()) {
         canvas["children"].push_back(revivalScreen());
@@ -218,7 +179,7 @@ Json levelCanvas(const Track& track) {
 
 Json loadingPage() {
     Json tips = Json::array();
-    for (const Texts& tip : kTips) {
+    for (const FiveTexts& tip : kTips) {
         tips.push_back({{"tip", tip}});
     }
     // No background pictures ship yet; the page then keeps its own dark background.

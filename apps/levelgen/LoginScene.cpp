@@ -4,76 +4,24 @@
 #include <utility>
 
 #include "LevelInterface.h"
-#include "SceneJson.h"
+#include "UiJson.h"
 
 namespace levelgen {
 namespace {
 
+using namespace ui;
 using scene::component;
-using scene::Json;
-using scene::object;
 using scene::refTo;
 using scene::vec2;
 
-constexpr const char* kSkyColor = "#263A5A";
-constexpr const char* kButtonColor = "#2E4A66";
-constexpr const char* kPanelColor = "#1A2A40E6";
 constexpr const char* kFieldColor = "#F2F4F8";
 constexpr const char* kFieldTextColor = "#1A2A40";
-constexpr int kHomeIndex = 1;
 // Message ids 0..12, which the log-in code tells apart.
 constexpr std::size_t kMessageCount = 13;
 // The labels the scene shows, each a key of the "login" texts.
 constexpr std::array<const char*, 13> kLabelKeys{"LogIn",    "Register",    "Email",      "Password", "UserName",
                                                   "Remember", "Forgot",      "PlayOffline", "OwnServer", "LastAccount",
                                                   "Back",     "PleaseWait", "Title"};
-
-Json rect(double x, double y, double width, double height) {
-    return component("RectTransform", {{"anchoredPosition", vec2(x, y)}, {"sizeDelta", vec2(width, height)}});
-}
-
-Json fullScreen() {
-    return component("RectTransform", {{"anchorMin", vec2(0, 0)}, {"anchorMax", vec2(1, 1)}, {"sizeDelta", vec2(0, 0)}});
-}
-
-Json element(const std::string& name, const std::string& id, Json components) {
-    Json made = object(name);
-    if (!id.empty()) {
-        made["id"] = id;
-    }
-    made["components"] = std::move(components);
-    return made;
-}
-
-Json text(int size, const std::string& alignment = "MiddleCenter") {
-    return component("Text", {{"fontSize", size}, {"alignment", alignment}});
-}
-
-Json label(const std::string& name, const std::string& key, Json place, int size,
-           const std::string& alignment = "MiddleCenter") {
-    return element(name, "", {std::move(place), text(size, alignment), component("TextLanguage", {{"KeyName", key}})});
-}
-
-Json panel(Json place) { return element("Panel", "", {std::move(place), component("Image", {{"color", kPanelColor}})}); }
-
-Json call(const std::string& target, const std::string& type, const std::string& method) {
-    return scene::listener(target, type, method);
-}
-
-Json call(const std::string& target, const std::string& type, const std::string& method, Json argument) {
-    Json listener = scene::listener(target, type, method);
-    listener["argument"] = std::move(argument);
-    return listener;
-}
-
-Json button(const std::string& name, const std::string& id, Json place, Json onClick, const std::string& key,
-            int size = 44) {
-    Json made = element(name, id,
-                        {std::move(place), component("Image", {{"color", kButtonColor}}),
-                         component("Button", {{"onClick", Json::array({std::move(onClick)})}})});
-    made["children"] = {label("Label", key, fullScreen(), size)};
-    return made;
-}
 
 // A labelled one-line entry: the label above, the field below it.
 std::pair<Json, Json> field(const std::string& name, const std::string& id, const std::string& key, double x,
@@ -131,9 +79,8 @@ Json registerForm() {
 }
 
 Json formsPage() {
-    Json offline = button("PlayOffline", "playOffline", rect(300, -445, 520, 90),
-                          call("playOffline", "SceneLoader", "Load"), "PlayOffline", 40);
-    offline["components"].push_back(component("SceneLoader", {{"SceneId", kHomeIndex}}));
+    Json offline =
+        sceneButton("PlayOffline", "playOffline", rect(300, -445, 520, 90), kHomeIndex, "PlayOffline", 40);
     Json wait = label("Wait", "PleaseWait", rect(0, -385, 800, 40), 30);
     wait["id"] = "waitText";
     wait["active"] = false;
@@ -199,25 +146,24 @@ Json languageButtons() {
     row["children"] = Json::array();
     for (int id = 0; id < 5; ++id) {
         const std::string buttonId = "language" + std::to_string(id);
-        Json made = element("Language" + std::to_string(id), buttonId,
-                            {rect(-280 + 140.0 * id, 0, 130, 56), component("Image", {{"color", kButtonColor}}),
-                             component("Button", {{"onClick", Json::array({call(buttonId, "SetLanguage", "setLanguage")})}}),
-                             component("SetLanguage", {{"languageId", id}, {"ReturnIcon", refTo(buttonId + "Mark")}})});
-        Json name = element("Label", "", {fullScreen(), text(24)});
-        name["components"][1]["fields"]["text"] = names[static_cast<std::size_t>(id)];
-        made["children"] = {std::move(name), element("Mark", buttonId + "Mark",
-                                                     {rect(0, -34, 100, 6), component("Image", {{"color", "#FFFFFF"}})})};
+        Json made =
+            button("Language" + std::to_string(id), buttonId, rect(-280 + 140.0 * id, 0, 130, 56),
+                   call(buttonId, "SetLanguage", "setLanguage"), "", 24, names[static_cast<std::size_t>(id)]);
+        made["components"].push_back(
+            component("SetLanguage", {{"languageId", id}, {"ReturnIcon", refTo(buttonId + "Mark")}}));
+        made["children"].push_back(element(
+            "Mark", buttonId + "Mark", {rect(0, -34, 100, 6), component("Image", {{"color", "#FFFFFF"}})}));
         row["children"].push_back(std::move(made));
     }
     return row;
 }
 
-Json textTable(const Json& texts) {
-    Json keys = Json::array();
+TextKeys labelTexts(const Json& texts) {
+    TextKeys keys;
     for (const char* key : kLabelKeys) {
-        keys.push_back({{"keyName", key}, {"texts", texts[key]}});
+        keys.emplace_back(key, texts[key].get<FiveTexts>());
     }
-    return component("TextLanguageAssetControllor", {{"setKeys", keys}});
+    return keys;
 }
 
 Json loginCanvas(const Json& texts, const Json& messages) {
@@ -245,14 +191,11 @@ Json loginCanvas(const Json& texts, const Json& messages) {
     mobile["fields"]["LastLoginText"] = refTo("lastLogin");
     mobile["fields"]["email_input"] = refTo("ownEmail");
     mobile["fields"]["password_input"] = refTo("ownPassword");
-    Json made = element(
-        "Canvas", "canvas",
-        {fullScreen(), component("Canvas", {{"referenceResolution", vec2(1920, 1080)}}), textTable(texts),
-         component("MenuPages", {{"pages", {refTo("formsPage"), refTo("ownServerPage")}}}), std::move(manager),
-         std::move(mobile), component("WindowsLogin", notice)});
-    made["children"] = {label("Title", "Title", rect(0, 455, 1400, 130), 100), languageButtons(), formsPage(),
-                        ownServerPage(), ownNotice(), messageBox()};
-    return made;
+    return canvas({textTable(labelTexts(texts)),
+                   component("MenuPages", {{"pages", {refTo("formsPage"), refTo("ownServerPage")}}}),
+                   std::move(manager), std::move(mobile), component("WindowsLogin", notice)},
+                  {label("Title", "Title", rect(0, 455, 1400, 130), 100), languageButtons(), formsPage(),
+                   ownServerPage(), ownNotice(), messageBox()});
 }
 
 // The id of the log-in, on its own canvas: it stays on screen in the scenes that follow.
@@ -261,13 +204,6 @@ Json uidShower() {
                           {fullScreen(), component("Canvas", {{"referenceResolution", vec2(1920, 1080)}, {"sortingOrder", 50}})});
     shower["children"] = {element("UID", "uidText", {rect(-640, -515, 600, 44), text(28, "MiddleLeft")})};
     return shower;
-}
-
-Json camera() {
-    Json made = object("Main Camera");
-    made["tag"] = "MainCamera";
-    made["components"] = {component("Camera", {{"clearFlags", "SolidColor"}, {"backgroundColor", kSkyColor}})};
-    return made;
 }
 
 bool isFiveTexts(const Json& json) {

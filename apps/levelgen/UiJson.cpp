@@ -1,8 +1,8 @@
-#include "OnlineSceneParts.h"
+#include "UiJson.h"
 
 #include <utility>
 
-namespace levelgen::online {
+namespace levelgen::ui {
 
 using scene::component;
 using scene::object;
@@ -26,35 +26,52 @@ Json element(const std::string& name, const std::string& id, Json components) {
     return made;
 }
 
+Json text(int size, const std::string& alignment) {
+    return component("Text", {{"fontSize", size}, {"alignment", alignment}});
+}
+
 Json plainText(const std::string& name, const std::string& id, Json place, int size, const std::string& shown,
                const std::string& alignment) {
-    Json fields{{"fontSize", size}, {"alignment", alignment}};
+    Json words = text(size, alignment);
     if (!shown.empty()) {
-        fields["text"] = shown;
+        words["fields"]["text"] = shown;
     }
-    return element(name, id, {std::move(place), component("Text", fields)});
+    return element(name, id, {std::move(place), std::move(words)});
 }
 
 Json label(const std::string& name, const std::string& key, Json place, int size,
            const std::string& alignment) {
     return element(name, "",
-                   {std::move(place), component("Text", {{"fontSize", size}, {"alignment", alignment}}),
-                    component("TextLanguage", {{"KeyName", key}})});
+                   {std::move(place), text(size, alignment), component("TextLanguage", {{"KeyName", key}})});
+}
+
+Json panel(Json place) {
+    return element("Panel", "", {std::move(place), component("Image", {{"color", kPanelColor}})});
+}
+
+Json call(const std::string& target, const std::string& type, const std::string& method) {
+    return scene::listener(target, type, method);
+}
+
+Json call(const std::string& target, const std::string& type, const std::string& method, Json argument) {
+    Json listener = scene::listener(target, type, method);
+    listener["argument"] = std::move(argument);
+    return listener;
 }
 
 Json button(const std::string& name, const std::string& id, Json place, Json onClick, const std::string& key,
-            int size) {
+            int size, const std::string& shown) {
     Json made = element(name, id,
                         {std::move(place), component("Image", {{"color", kButtonColor}}),
-                         component("Button", {{"onClick", std::move(onClick)}})});
-    made["children"] = {label("Label", key, fullScreen(), size)};
+                         component("Button", {{"onClick", Json::array({std::move(onClick)})}})});
+    made["children"] = {key.empty() ? plainText("Label", "", fullScreen(), size, shown)
+                                    : label("Label", key, fullScreen(), size)};
     return made;
 }
 
 Json sceneButton(const std::string& name, const std::string& id, Json place, int index,
                  const std::string& key, int size) {
-    Json made = button(name, id, std::move(place), Json::array({scene::listener(id, "SceneLoader", "Load")}),
-                       key, size);
+    Json made = button(name, id, std::move(place), call(id, "SceneLoader", "Load"), key, size);
     made["components"].push_back(component("SceneLoader", {{"SceneId", index}}));
     return made;
 }
@@ -71,7 +88,7 @@ Json camera() {
     Json made = object("Main Camera");
     made["tag"] = "MainCamera";
     made["components"] = {
-        component("Camera", {{"clearFlags", "SolidColor"}, {"backgroundColor", "#263A5A"}})};
+        component("Camera", {{"clearFlags", "SolidColor"}, {"backgroundColor", kSkyColor}})};
     return made;
 }
 
@@ -90,4 +107,4 @@ Json needLogInNotice(const std::string& id, Json place) {
     return notice;
 }
 
-} // namespace levelgen::online
+} // namespace levelgen::ui
