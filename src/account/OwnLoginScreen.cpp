@@ -3,13 +3,12 @@
 #include <array>
 #include <optional>
 
-#include <nlohmann/json.hpp>
-
 #include "account/PHPServerEncryption.h"
 #include "platform/backend/ClientConfig.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/http/HttpSystem.h"
+#include "platform/http/JsonTextMembers.h"
 #include "platform/tween/TweenSystem.h"
 #include "platform/ui/UiTweens.h"
 
@@ -23,18 +22,14 @@ constexpr const char* kConnecting = "正在连接服务器，请稍等";
 // The four members, each deciphered; nothing when any is missing, no text, or unreadable.
 std::optional<std::array<std::string, 4>> readAnswer(const std::string& body, std::string_view token,
                                                      std::string_view iv) {
-    const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
-    if (!json.is_object()) {
+    static constexpr const char* kNames[] = {"code", "uid", "name", "msg"};
+    const auto texts = platform::readJsonTextMembers(body, kNames);
+    if (!texts) {
         return std::nullopt;
     }
     std::array<std::string, 4> members;
-    const char* names[4] = {"code", "uid", "name", "msg"};
     for (std::size_t i = 0; i < members.size(); ++i) {
-        const auto member = json.find(names[i]);
-        if (member == json.end() || !member->is_string()) {
-            return std::nullopt;
-        }
-        auto plain = PHPServerEncryption::PHPDecrypt(member->get<std::string>(), token, iv);
+        auto plain = PHPServerEncryption::PHPDecrypt((*texts)[i], token, iv);
         if (!plain) {
             return std::nullopt;
         }
